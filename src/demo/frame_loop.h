@@ -1,0 +1,32 @@
+// The loop state of the demo, the camera path and the keyboard controls:
+// everything of a frame that does not touch the display.
+#pragma once
+
+#include <cstdint>
+
+struct loop_state {
+    float path_time;       // animation clock for cam_x and cam_y
+    uint8_t speed;         // forward step of cam_z per frame, wraps mod 256
+    int scene;             // SCENE_TUNNEL, SCENE_SPHERE or SCENE_PLANES
+    int show_thumbnail;    // 0 or 1
+};
+
+// The keys the demo polls, each read once per frame after the frame is shown.
+struct key_state {
+    bool f1, f2, f3, backspace, plus_pad, minus_pad, esc;
+};
+
+// path_time 0, speed 15, the tunnel, the thumbnail on.
+loop_state initial_loop_state();
+
+// Moves the camera one step along its path and rebuilds view_matrix.
+void advance_camera(loop_state &state);
+
+// One frame's numeric work: the camera step, the current scene's caster
+// and the interpolation.  The grid is then ready to be composed.
+void cast_frame(loop_state &state);
+
+// Applies every key that is down, in the order F1, F2, F3, Backspace,
+// keypad plus, keypad minus, so a later key wins over an earlier one.
+// Returns true when Esc was down: the run ends after this frame.
+bool apply_controls(loop_state &state, const key_state &keys);
