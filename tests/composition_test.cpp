@@ -24,9 +24,10 @@ protected:
     void SetUp() override
     {
         grid = coord_grid{};
-        // One row past the frame catches a write beyond pixel (319, 199).
+        // One row past the frame, also handed over as row 200, catches a
+        // write beyond pixel (319, 199) or into a row 200.
         memset(frame, UNTOUCHED, sizeof frame);
-        for (int y = 0; y < VIEW_HEIGHT; y++)
+        for (int y = 0; y <= VIEW_HEIGHT; y++)
             rows[y] = frame[y];
     }
 
@@ -48,7 +49,7 @@ protected:
     }
 
     uint8_t frame[VIEW_HEIGHT + 1][VIEW_WIDTH];
-    uint8_t *rows[VIEW_HEIGHT];
+    uint8_t *rows[VIEW_HEIGHT + 1];
 };
 
 // The texel of (u, v) worked out the long way: only v's low byte survives
