@@ -125,11 +125,12 @@ int main(int argc, char **argv)
         return 0;
     }
     const int frames = plan_recording();
-    open_outputs();
-
+    // The GIF's colour table is written when it is opened.
     build_texture();
     build_palette();
     set_up_frame();
+    open_outputs();
+
     show_progress = frames >= PROGRESS_FROM && isatty(STDERR_FILENO);
     record(frames);
     if (show_progress)
