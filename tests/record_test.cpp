@@ -196,14 +196,14 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
 struct script_case {
     const char *name;
     int frames;
-    int every;
+    int from, every;
     const char *script;
     std::vector<held> keys;
 };
 
 const script_case script_cases[] = {
-    {"no keys", 24, 1, "", {}},
-    {"every scene, speed and thumbnail, ended by ESC", 60, 1,
+    {"no keys", 24, 0, 1, "", {}},
+    {"every scene, speed and thumbnail, ended by ESC", 60, 0, 1,
      "0:F3;10-19:PLUS_PAD;20:BACKSPACE;25:F2;26-29:MINUS_PAD;32:F1;40:ESC",
      {{0, 0, keys_of("F3")},
       {10, 19, keys_of("PLUS")},
@@ -214,15 +214,15 @@ const script_case script_cases[] = {
       {40, 40, keys_of("ESC")}}},
     // F2 with keypad minus leaves speed 255; F3 wins over F2; overlapping
     // entries add up; BACKSPACE held for three frames ends switched.
-    {"several keys per entry and overlapping entries", 30, 1,
+    {"several keys per entry and overlapping entries", 30, 0, 1,
      " 2 : F2 , MINUS_PAD ; 6:F2,F3;8-10:BACKSPACE;9-12:PLUS_PAD;11:MINUS_PAD",
      {{2, 2, keys_of("F2 MINUS")},
       {6, 6, keys_of("F2 F3")},
       {8, 10, keys_of("BACKSPACE")},
       {9, 12, keys_of("PLUS")},
       {11, 11, keys_of("MINUS")}}},
-    {"ESC at the first frame", 50, 1, "0:ESC", {{0, 0, keys_of("ESC")}}},
-    {"every third frame, keys past the end", 40, 3, "4:F2;5-9:PLUS_PAD;300:F3",
+    {"ESC at the first frame", 50, 0, 1, "0:ESC", {{0, 0, keys_of("ESC")}}},
+    {"from frame 5, every third frame, keys past the end", 40, 5, 3, "4:F2;5-9:PLUS_PAD;300:F3",
      {{4, 4, keys_of("F2")}, {5, 9, keys_of("PLUS")}}},
 };
 
@@ -230,15 +230,17 @@ TEST_F(recorder, raw_frames_equal_the_cores_frames_for_a_key_script)
 {
     for (const script_case &c : script_cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(run({"--frames", std::to_string(c.frames), "--every", std::to_string(c.every),
-                       "--keys", c.script, "--raw", "r.raw"}),
+        ASSERT_EQ(run({"--frames", std::to_string(c.frames), "--from", std::to_string(c.from),
+                       "--every", std::to_string(c.every), "--keys", c.script, "--raw", "r.raw"}),
                   0)
             << err;
         const std::vector<frame> recorded = read_raw("r.raw");
         const std::vector<frame> reference = reference_frames(c.frames, c.keys);
-        ASSERT_EQ(recorded.size(), (reference.size() + c.every - 1) / c.every);
-        for (size_t i = 0; i < recorded.size(); i++)
-            EXPECT_EQ(fnv1a(recorded[i]), fnv1a(reference[i * c.every])) << "frame " << i * c.every;
+        ASSERT_EQ(recorded.size(), (reference.size() - c.from + c.every - 1) / c.every);
+        for (size_t i = 0; i < recorded.size(); i++) {
+            const size_t f = c.from + i * c.every;
+            EXPECT_EQ(fnv1a(recorded[i]), fnv1a(reference[f])) << "frame " << f;
+        }
     }
 }
 
@@ -469,6 +471,8 @@ const bad_case bad_cases[] = {
     {"--frame after ESC", {"--frame", "5", "--keys", "2:ESC", "-o", "out.png"}},
     {"every zero", {"--frames", "5", "--every", "0", "-o", "out.gif"}},
     {"--every with a PNG alone", {"--frame", "3", "--every", "2", "-o", "out.png"}},
+    {"--from with a PNG alone", {"--frame", "3", "--from", "2", "-o", "out.png"}},
+    {"--from after ESC", {"--frames", "9", "--keys", "3:ESC", "--from", "4", "-o", "out.gif"}},
     {"--delay with a PNG", {"--frame", "3", "--delay", "5", "-o", "out.png"}},
     {"--zoom with raw alone", {"--frames", "3", "--zoom", "2", "--raw", "out.raw"}},
     {"zoom too large", {"--frames", "3", "--zoom", "17", "-o", "out.gif"}},

@@ -51,6 +51,9 @@ static int plan_recording()
     if (options.output_kind == OUTPUT_PNG && options.still_frame >= frames)
         fail("--frame " + std::to_string(options.still_frame) +
              " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
+    if (options.from >= frames)
+        fail("--from " + std::to_string(options.from) +
+             " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
     return frames;
 }
 
@@ -73,7 +76,7 @@ static void open_outputs()
 static void keep_frame(int frame)
 {
     std::string error;
-    const bool in_sequence = frame % options.every == 0;
+    const bool in_sequence = frame >= options.from && (frame - options.from) % options.every == 0;
     if (options.output_kind == OUTPUT_GIF && in_sequence)
         check(gif_add_frame(error), error);
     if (options.output_kind == OUTPUT_PNG && frame == options.still_frame)

@@ -15,11 +15,12 @@ static const int MAX_DELAY = 1000;
 void print_usage(FILE *out)
 {
     fprintf(out,
-            "usage: raylattice-record --frames N [--keys SCRIPT] [--every K] [--delay CS]\n"
-            "                         [--crop X,Y,W,H] [--zoom Z] [--levels] -o OUT.gif [--raw OUT.raw]\n"
+            "usage: raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K]\n"
+            "                         [--delay CS] [--crop X,Y,W,H] [--zoom Z] [--levels]\n"
+            "                         -o OUT.gif [--raw OUT.raw]\n"
             "       raylattice-record --frame F [--frames N] [--keys SCRIPT] [--crop X,Y,W,H]\n"
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
-            "       raylattice-record --frames N [--keys SCRIPT] [--every K] --raw OUT.raw\n"
+            "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -30,7 +31,8 @@ void print_usage(FILE *out)
             "                   frames count from 0, a range is inclusive, a key held at\n"
             "                   frame f acts from frame f+1, ESC ends after frame f.\n"
             "                   Keys: %s\n"
-            "  --every K        keep every K-th frame (0, K, 2K, ...) for GIF and raw output\n"
+            "  --from S         for GIF and raw output, keep frames from frame S on\n"
+            "  --every K        for GIF and raw output, keep every K-th frame: S, S+K, ...\n"
             "  --delay CS       GIF frame delay in 1/100 s, 1 to %d (default 4)\n"
             "  -o OUT.gif       animated GIF in the demo's grey palette\n"
             "  -o OUT.png       one frame, F, as an indexed PNG (needs --frame F)\n"
@@ -137,7 +139,7 @@ static bool parse_option(int argc, char **argv, int &i, std::string &error)
         options.levels = true;
         return true;
     }
-    static const char *const with_value[] = {"--frames", "--keys", "--every", "-o", "--frame",
+    static const char *const with_value[] = {"--frames", "--keys", "--from", "--every", "-o", "--frame",
                                              "--raw", "--crop", "--zoom", "--delay"};
     bool known = false;
     for (const char *option : with_value)
@@ -157,6 +159,12 @@ static bool parse_option(int argc, char **argv, int &i, std::string &error)
     if (strcmp(name, "--every") == 0)
         return once(options.every, name, error) &&
                parse_number_option(name, value, 1, MAX_FRAMES, options.every, error);
+    if (strcmp(name, "--from") == 0) {
+        if (!once(options.from_given, name, error))
+            return false;
+        options.from_given = true;
+        return parse_number_option(name, value, 0, MAX_FRAMES - 1, options.from, error);
+    }
     if (strcmp(name, "--frame") == 0)
         return once(options.still_frame >= 0, name, error) &&
                parse_number_option(name, value, 0, MAX_FRAMES - 1, options.still_frame, error);
@@ -204,8 +212,8 @@ static bool check_combination(std::string &error)
         error = "--delay goes with -o OUT.gif only";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
         error = "--crop, --zoom and --levels apply to -o output, not to --raw";
-    else if (png && !options.raw && options.every)
-        error = "--every has no effect on a PNG still; it applies to GIF and raw output";
+    else if (png && !options.raw && (options.every || options.from_given))
+        error = "--from and --every have no effect on a PNG still; they apply to GIF and raw output";
     else if (options.output && options.raw && strcmp(options.output, options.raw) == 0)
         error = "-o and --raw name the same file";
     else if (options.crop_width * options.zoom > MAX_PICTURE_SIDE ||

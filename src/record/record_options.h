@@ -13,6 +13,7 @@ struct record_options {
     int frames;            // --frames; 0 when not given
     const char *keys;      // --keys; "" when not given
     int every;             // --every; 0 when not given (then 1)
+    int from;              // --from; 0 by default
     const char *output;    // -o; null when not given
     int output_kind;       // from the extension of -o
     int still_frame;       // --frame; -1 when not given
@@ -21,7 +22,7 @@ struct record_options {
     int zoom;              // --zoom; 1 by default
     int delay;             // --delay in 1/100 s; 0 when not given (then 4)
     bool levels;           // --levels: one colour per grey level
-    bool crop_given, zoom_given;
+    bool from_given, crop_given, zoom_given;
     bool help;
 };
 
