@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -463,6 +464,7 @@ const bad_case bad_cases[] = {
     {"frames with a sign", {"--frames", "+5", "-o", "out.gif"}},
     {"frames without a value", {"-o", "out.gif", "--frames"}},
     {"frames given twice", {"--frames", "5", "--frames", "6", "-o", "out.gif"}},
+    {"keys given twice", {"--frames", "5", "--keys", "0:F1", "--keys", "1:F2", "-o", "out.gif"}},
     {"missing --frames for a GIF", {"-o", "out.gif"}},
     {"missing output", {"--frames", "5"}},
     {"missing --frame for a PNG", {"--frames", "5", "-o", "out.png"}},
@@ -515,6 +517,29 @@ TEST_F(recorder, failed_run_leaves_an_existing_output_as_it_was)
     EXPECT_EQ(run({"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}), 2);
     EXPECT_EQ(slurp(path("out.gif")), "old");
     EXPECT_EQ(list(dir).size(), 1u);
+}
+
+TEST_F(recorder, interrupted_run_leaves_no_file)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        execl(RECORDER_PATH, RECORDER_PATH, "--frames", "10000", "-o", "long.gif", "--raw",
+              "long.raw", (char *)nullptr);
+        _exit(127);
+    }
+    // Waits until both temporary files exist, so the signal meets a run
+    // that has files to remove.
+    for (int i = 0; i < 500 && list(dir).size() < 2; i++)
+        usleep(10000);
+    ASSERT_EQ(list(dir).size(), 2u);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(list(dir).empty());
 }
 
 TEST_F(recorder, help_prints_usage_and_exits_0)

@@ -132,6 +132,7 @@ int main(int argc, char **argv)
     build_texture();
     build_palette();
     set_up_frame();
+    discard_outputs_on_signal();
     open_outputs();
 
     show_progress = frames >= PROGRESS_FROM && isatty(STDERR_FILENO);

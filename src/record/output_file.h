@@ -19,3 +19,7 @@ bool commit_output(output_file &file, std::string &error);
 
 // Removes the temporary file, if there is one.
 void discard_output(output_file &file);
+
+// From here on an interrupt or termination signal removes the temporary
+// files before the process ends.
+void discard_outputs_on_signal();

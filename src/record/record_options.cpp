@@ -180,6 +180,9 @@ static bool parse_option(int argc, char **argv, int &i, std::string &error)
     if (strcmp(name, "--crop") == 0)
         return once(options.crop_given, name, error) && parse_crop(value, error);
     if (strcmp(name, "--keys") == 0) {
+        if (!once(options.keys_given, name, error))
+            return false;
+        options.keys_given = true;
         options.keys = value;
         return true;
     }
