@@ -10,8 +10,8 @@
 // 640 MB of raw frames.
 enum { MAX_FRAMES = 10000 };
 
-// Reads a script such as "0:F3;10-19:PLUS_PAD;40:BACKSPACE;60:ESC" or "5:F2,MINUS_PAD"
-// Entries are separated by ';', each a frame or an inclusive range of
+// Reads a script such as "0:F3;10-19:PLUS_PAD;40:BACKSPACE;60:ESC" or
+// "5:F2,MINUS_PAD".  Entries are separated by ';', each a frame or an inclusive range of
 // frames, ':', and one or more key names separated by ','.  Entries may
 // overlap; every key they name is down.  Frames past the end of a
 // recording are allowed and have no effect there.  Returns false with a
