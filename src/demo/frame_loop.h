@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "composition.h"
+
 struct loop_state {
     float path_time;       // animation clock for cam_x and cam_y
     uint8_t speed;         // forward step of cam_z per frame, wraps mod 256
@@ -30,3 +32,16 @@ void cast_frame(loop_state &state);
 // keypad plus, keypad minus, so a later key wins over an earlier one.
 // Returns true when Esc was down: the run ends after this frame.
 bool apply_controls(loop_state &state, const key_state &keys);
+
+// A frame up to its presentation: cast_frame, the composition into rows
+// (rows[y][x] is pixel (x, y)) and, while it is on, the thumbnail through
+// put_dot(x, y, colour).  The caller then presents the frame and applies
+// the keys.  The demo and the recorder both draw through this one path.
+template <class PutDot>
+inline void draw_frame(loop_state &state, uint8_t *const *rows, PutDot put_dot)
+{
+    cast_frame(state);
+    compose_frame(rows);
+    if (state.show_thumbnail)
+        draw_thumbnail(put_dot);
+}

@@ -93,10 +93,8 @@ int main()
     const auto start = std::chrono::steady_clock::now();
     bool done;
     do {
-        cast_frame(state);
-        compose_frame(buffer->line);
-        if (state.show_thumbnail)
-            draw_thumbnail([](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
+        draw_frame(state, buffer->line,
+                   [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
         blit(buffer, screen, 0, 0, 0, 0, 320, 200);
         frames++;
         done = apply_controls(state, poll_keys());

@@ -1,0 +1,169 @@
+// The key script: parsed once into one bit set of held keys per frame.
+#include "key_script.h"
+
+#include <cstring>
+
+enum {
+    BIT_F1 = 1 << 0,
+    BIT_F2 = 1 << 1,
+    BIT_F3 = 1 << 2,
+    BIT_BACKSPACE = 1 << 3,
+    BIT_PLUS_PAD = 1 << 4,
+    BIT_MINUS_PAD = 1 << 5,
+    BIT_ESC = 1 << 6
+};
+
+struct key_name {
+    const char *name;
+    unsigned char bit;
+};
+
+static const key_name key_names[] = {
+    {"F1", BIT_F1},
+    {"F2", BIT_F2},
+    {"F3", BIT_F3},
+    {"BACKSPACE", BIT_BACKSPACE},
+    {"PLUS_PAD", BIT_PLUS_PAD},
+    {"MINUS_PAD", BIT_MINUS_PAD},
+    {"ESC", BIT_ESC},
+};
+
+static unsigned char held_keys[MAX_FRAMES];
+
+const char *key_name_list()
+{
+    return "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC";
+}
+
+static std::string trim(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+static bool parse_frame_number(const std::string &text, int &value, std::string &error)
+{
+    // Nine digits cannot overflow an int; anything longer is past the end.
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        error = "'" + text + "' is not a frame number";
+        return false;
+    }
+    value = std::stoi(text);
+    if (value >= MAX_FRAMES) {
+        error = "frame " + text + " is past the longest recording (frames 0 to " +
+                std::to_string(MAX_FRAMES - 1) + ")";
+        return false;
+    }
+    return true;
+}
+
+static bool parse_range(const std::string &text, int &first, int &last, std::string &error)
+{
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        if (!parse_frame_number(trim(text), first, error))
+            return false;
+        last = first;
+        return true;
+    }
+    if (!parse_frame_number(trim(text.substr(0, dash)), first, error) ||
+        !parse_frame_number(trim(text.substr(dash + 1)), last, error))
+        return false;
+    if (last < first) {
+        error = "frame range '" + trim(text) + "' ends before it starts";
+        return false;
+    }
+    return true;
+}
+
+static bool parse_key_name(const std::string &name, unsigned char &bit, std::string &error)
+{
+    for (const key_name &k : key_names)
+        if (name == k.name) {
+            bit = k.bit;
+            return true;
+        }
+    error = "unknown key '" + name + "' (the keys are " + key_name_list() + ")";
+    return false;
+}
+
+static bool parse_key_list(const std::string &text, unsigned char &bits, std::string &error)
+{
+    bits = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        unsigned char bit;
+        if (!parse_key_name(trim(text.substr(start, comma - start)), bit, error))
+            return false;
+        bits |= bit;
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+static bool parse_entry(const std::string &entry, std::string &error)
+{
+    const size_t colon = entry.find(':');
+    if (colon == std::string::npos) {
+        error = "key script entry '" + trim(entry) + "' has no ':' (write FRAME:KEY or FIRST-LAST:KEY)";
+        return false;
+    }
+    int first, last;
+    unsigned char bits;
+    if (!parse_range(entry.substr(0, colon), first, last, error) ||
+        !parse_key_list(entry.substr(colon + 1), bits, error))
+        return false;
+    for (int f = first; f <= last; f++)
+        held_keys[f] |= bits;
+    return true;
+}
+
+bool parse_key_script(const char *script, std::string &error)
+{
+    memset(held_keys, 0, sizeof held_keys);
+    const std::string text = script;
+    if (trim(text).empty())
+        return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t semicolon = text.find(';', start);
+        const std::string entry = text.substr(start, semicolon - start);
+        if (trim(entry).empty()) {
+            error = "empty entry in key script '" + text + "'";
+            return false;
+        }
+        if (!parse_entry(entry, error))
+            return false;
+        if (semicolon == std::string::npos)
+            return true;
+        start = semicolon + 1;
+    }
+}
+
+key_state keys_at(int frame)
+{
+    const unsigned char bits = held_keys[frame];
+    key_state keys;
+    keys.f1 = (bits & BIT_F1) != 0;
+    keys.f2 = (bits & BIT_F2) != 0;
+    keys.f3 = (bits & BIT_F3) != 0;
+    keys.backspace = (bits & BIT_BACKSPACE) != 0;
+    keys.plus_pad = (bits & BIT_PLUS_PAD) != 0;
+    keys.minus_pad = (bits & BIT_MINUS_PAD) != 0;
+    keys.esc = (bits & BIT_ESC) != 0;
+    return keys;
+}
+
+int frames_until_esc(int frames)
+{
+    for (int f = 0; f < frames; f++)
+        if (held_keys[f] & BIT_ESC)
+            return f + 1;
+    return frames;
+}

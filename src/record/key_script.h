@@ -1,0 +1,29 @@
+// The demo's keys given as a script instead of a keyboard: for each frame,
+// the keys that are down when the keys are polled after that frame.
+#pragma once
+
+#include <string>
+
+#include "frame_loop.h"
+
+// The longest recording: about 34 laps of the camera's sideways path, and
+// 640 MB of raw frames.
+enum { MAX_FRAMES = 10000 };
+
+// Reads a script such as "0:F3;10-19:PLUS_PAD;40:BACKSPACE;60:ESC" or
+// "5:F2,MINUS_PAD".  Entries are separated by ';', each a frame or an inclusive range of
+// frames, ':', and one or more key names separated by ','.  Entries may
+// overlap; every key they name is down.  Frames past the end of a
+// recording are allowed and have no effect there.  Returns false with a
+// one-line reason in `error`.
+bool parse_key_script(const char *script, std::string &error);
+
+// The keys held down when frame `frame` has been shown; they act from the
+// next frame on.
+key_state keys_at(int frame);
+
+// How many frames the demo shows before Esc ends it, at most `frames`.
+int frames_until_esc(int frames);
+
+// "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC", for messages and usage.
+const char *key_name_list();

@@ -1,0 +1,145 @@
+// raylattice-record: runs the demo's frame loop without a display, from
+// the demo's initial state, with the keys taken from a script instead of
+// the keyboard, and writes the frames the demo would have shown as an
+// animated GIF, a PNG still or raw colour indices.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "composition.h"
+#include "frame_loop.h"
+#include "gif_output.h"
+#include "key_script.h"
+#include "output_file.h"
+#include "picture.h"
+#include "png_output.h"
+#include "raw_output.h"
+#include "record_options.h"
+
+// Below this many frames a recording is over too soon to need a progress line.
+static const int PROGRESS_FROM = 500;
+
+static output_file picture_file, raw_file;
+static int picture_fd = -1;
+static bool show_progress;
+
+[[noreturn]] static void fail(const std::string &message)
+{
+    gif_abandon();
+    raw_abandon();
+    discard_output(picture_file);
+    discard_output(raw_file);
+    if (show_progress)
+        fputc('\n', stderr);
+    fprintf(stderr, "raylattice-record: %s\n", message.c_str());
+    exit(2);
+}
+
+static void check(bool ok, const std::string &error)
+{
+    if (!ok)
+        fail(error);
+}
+
+// The frames the run shows: up to --frames, or fewer when ESC ends it.
+static int plan_recording()
+{
+    std::string error;
+    check(parse_key_script(options.keys, error), error);
+    const int frames = frames_until_esc(requested_frames());
+    if (options.output_kind == OUTPUT_PNG && options.still_frame >= frames)
+        fail("--frame " + std::to_string(options.still_frame) +
+             " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
+    if (options.from >= frames)
+        fail("--from " + std::to_string(options.from) +
+             " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
+    return frames;
+}
+
+static void open_outputs()
+{
+    std::string error;
+    if (options.output) {
+        picture_fd = open_output(picture_file, options.output, error);
+        check(picture_fd >= 0, error);
+        if (options.output_kind == OUTPUT_GIF)
+            check(gif_begin(picture_fd, error), error);
+    }
+    if (options.raw) {
+        const int fd = open_output(raw_file, options.raw, error);
+        check(fd >= 0, error);
+        check(raw_begin(fd, error), error);
+    }
+}
+
+static void keep_frame(int frame)
+{
+    std::string error;
+    const bool in_sequence = frame >= options.from && (frame - options.from) % options.every == 0;
+    if (options.output_kind == OUTPUT_GIF && in_sequence)
+        check(gif_add_frame(error), error);
+    if (options.output_kind == OUTPUT_PNG && frame == options.still_frame)
+        check(write_png(picture_fd, error), error);
+    if (options.raw && in_sequence)
+        check(raw_add_frame(error), error);
+}
+
+static void report_progress(int frame, int frames)
+{
+    if (show_progress && frame % 100 == 0)
+        fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
+}
+
+// The demo's frame loop, with the script in place of the keyboard and the
+// kept frames in place of the blit.
+static void record(int frames)
+{
+    loop_state state = initial_loop_state();
+    bool done = false;
+    for (int frame = 0; frame < frames && !done; frame++) {
+        draw_frame(state, frame_rows,
+                   [](int x, int y, int colour) { frame_pixels[y][x] = (uint8_t)colour; });
+        keep_frame(frame);
+        report_progress(frame, frames);
+        done = apply_controls(state, keys_at(frame));
+    }
+}
+
+static void close_outputs()
+{
+    std::string error;
+    if (options.output_kind == OUTPUT_GIF)
+        check(gif_end(error), error);
+    if (options.raw)
+        check(raw_end(error), error);
+    if (options.output)
+        check(commit_output(picture_file, error), error);
+    if (options.raw)
+        check(commit_output(raw_file, error), error);
+}
+
+int main(int argc, char **argv)
+{
+    std::string error;
+    check(parse_options(argc, argv, error), error);
+    if (options.help) {
+        print_usage(stdout);
+        return 0;
+    }
+    const int frames = plan_recording();
+    // The GIF's colour table is written when it is opened.
+    build_texture();
+    build_palette();
+    set_up_frame();
+    discard_outputs_on_signal();
+    open_outputs();
+
+    show_progress = frames >= PROGRESS_FROM && isatty(STDERR_FILENO);
+    record(frames);
+    if (show_progress)
+        fputs("\r\033[K", stderr);
+    show_progress = false;
+    close_outputs();
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The recorder's frame and its cropped, zoomed picture.
+#include "picture.h"
+
+#include <cstring>
+
+#include "record_options.h"
+
+uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
+uint8_t *frame_rows[VIEW_HEIGHT];
+
+void set_up_frame()
+{
+    memset(frame_pixels, 0, sizeof frame_pixels);
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        frame_rows[y] = frame_pixels[y];
+}
+
+int picture_width()
+{
+    return options.crop_width * options.zoom;
+}
+
+int picture_height()
+{
+    return options.crop_height * options.zoom;
+}
+
+int picture_colour_count()
+{
+    return options.levels ? 64 : 256;
+}
+
+const grey_level &picture_colour(int k)
+{
+    return grey_palette[options.levels ? k * 4 : k];
+}
+
+void picture_row(int row, uint8_t *out)
+{
+    const uint8_t *source = &frame_pixels[options.crop_y + row / options.zoom][options.crop_x];
+    const int width = picture_width();
+    const int shift = options.levels ? 2 : 0;
+    for (int x = 0; x < width; x++)
+        out[x] = (uint8_t)(source[x / options.zoom] >> shift);
+}

@@ -1,0 +1,31 @@
+// The frame the recorder draws into, and the picture it writes from it:
+// the frame cropped by --crop and enlarged by --zoom.
+#pragma once
+
+#include <cstdint>
+
+#include "composition.h"
+#include "raylattice.h"
+
+extern uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
+extern uint8_t *frame_rows[VIEW_HEIGHT];
+
+// Points frame_rows at the rows of frame_pixels and clears the frame.
+void set_up_frame();
+
+int picture_width();
+int picture_height();
+
+// Row `row` of the picture, picture_width() colour indices.
+void picture_row(int row, uint8_t *out);
+
+// The colours of the picture: the 256 palette entries, or with --levels
+// the 64 grey levels, level k being palette entries 4k to 4k + 3.
+int picture_colour_count();
+const grey_level &picture_colour(int k);
+
+// A 6-bit palette component as the 8-bit value of a file's colour table.
+inline uint8_t component_8bit(uint8_t c)
+{
+    return (uint8_t)(c * 255 / 63);
+}

@@ -1,0 +1,39 @@
+// The recorder's command line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+enum { OUTPUT_NONE, OUTPUT_GIF, OUTPUT_PNG };
+
+// The largest picture side after --crop and --zoom.
+enum { MAX_PICTURE_SIDE = 4096 };
+
+struct record_options {
+    int frames;            // --frames; 0 when not given
+    const char *keys;      // --keys; "" when not given
+    int every;             // --every; 0 when not given (then 1)
+    int from;              // --from; 0 by default
+    const char *output;    // -o; null when not given
+    int output_kind;       // from the extension of -o
+    int still_frame;       // --frame; -1 when not given
+    const char *raw;       // --raw; null when not given
+    int crop_x, crop_y, crop_width, crop_height;  // --crop; the whole view by default
+    int zoom;              // --zoom; 1 by default
+    int delay;             // --delay in 1/100 s; 0 when not given (then 4)
+    bool levels;           // --levels: one colour per grey level
+    bool keys_given, from_given, crop_given, zoom_given;
+    bool help;
+};
+
+extern record_options options;
+
+// Reads argv into options and checks that they fit together; returns
+// false with a one-line reason in `error`.  --help wins over everything.
+bool parse_options(int argc, char **argv, std::string &error);
+
+// How many frames to run before Esc is taken into account: --frames, or
+// for a PNG still without --frames, up to the still.
+int requested_frames();
+
+void print_usage(FILE *out);

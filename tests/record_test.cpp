@@ -1,0 +1,584 @@
+// raylattice-record run as a program: its frames against the core's own,
+// its GIF and PNG files read back through giflib and libpng, and its
+// answers to bad input.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "composition.h"
+#include "frame_loop.h"
+#include "raylattice.h"
+
+namespace {
+
+const size_t FRAME_BYTES = 320 * 200;
+typedef std::vector<uint8_t> frame;
+
+// A fresh directory per test, removed with what is left in it.
+class recorder : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string err;  // what the last run printed on stderr
+    std::string out;  // and on stdout
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/record_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+
+    void TearDown() override { remove_tree(dir); }
+
+    static void remove_tree(const std::string &path)
+    {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0)
+            return;
+        if (S_ISDIR(status.st_mode)) {
+            for (const std::string &name : list(path))
+                remove_tree(path + "/" + name);
+            rmdir(path.c_str());
+        } else {
+            unlink(path.c_str());
+        }
+    }
+
+    static std::vector<std::string> list(const std::string &path)
+    {
+        std::vector<std::string> names;
+        if (DIR *d = opendir(path.c_str())) {
+            while (dirent *e = readdir(d))
+                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+
+    static std::string slurp(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Runs the recorder in dir with stdout and stderr captured; returns its
+    // exit status, or -1 when it did not exit normally.
+    int run(const std::vector<std::string> &args)
+    {
+        const std::string err_file = dir + "/../" + basename_of(dir) + ".stderr";
+        const std::string out_file = dir + "/../" + basename_of(dir) + ".stdout";
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<char *> argv;
+            argv.push_back(const_cast<char *>(RECORDER_PATH));
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            const int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (e < 0 || o < 0 || chdir(dir.c_str()) != 0)
+                _exit(127);
+            dup2(e, 2);
+            dup2(o, 1);
+            execv(RECORDER_PATH, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        err = slurp(err_file);
+        out = slurp(out_file);
+        unlink(err_file.c_str());
+        unlink(out_file.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string basename_of(const std::string &p) { return p.substr(p.rfind('/') + 1); }
+
+    std::vector<frame> read_raw(const std::string &name) const
+    {
+        const std::string bytes = slurp(path(name));
+        EXPECT_EQ(bytes.size() % FRAME_BYTES, 0u);
+        std::vector<frame> frames;
+        for (size_t at = 0; at + FRAME_BYTES <= bytes.size(); at += FRAME_BYTES)
+            frames.emplace_back(bytes.begin() + at, bytes.begin() + at + FRAME_BYTES);
+        return frames;
+    }
+};
+
+uint64_t fnv1a(const frame &f)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : f)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// Keys for the reference run, given per frame range.
+struct held {
+    int first, last;
+    key_state keys;
+};
+
+key_state keys_of(const char *names)
+{
+    key_state k{};
+    k.f1 = strstr(names, "F1") != nullptr;
+    k.f2 = strstr(names, "F2") != nullptr;
+    k.f3 = strstr(names, "F3") != nullptr;
+    k.backspace = strstr(names, "BACKSPACE") != nullptr;
+    k.plus_pad = strstr(names, "PLUS") != nullptr;
+    k.minus_pad = strstr(names, "MINUS") != nullptr;
+    k.esc = strstr(names, "ESC") != nullptr;
+    return k;
+}
+
+key_state keys_at_frame(const std::vector<held> &script, int f)
+{
+    key_state k{};
+    for (const held &h : script)
+        if (f >= h.first && f <= h.last) {
+            k.f1 |= h.keys.f1;
+            k.f2 |= h.keys.f2;
+            k.f3 |= h.keys.f3;
+            k.backspace |= h.keys.backspace;
+            k.plus_pad |= h.keys.plus_pad;
+            k.minus_pad |= h.keys.minus_pad;
+            k.esc |= h.keys.esc;
+        }
+    return k;
+}
+
+// The demo's frames straight from the core, from a clean start.
+std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
+{
+    cam_x = cam_y = cam_z = 0.0f;
+    angle_x = angle_y = angle_z = 0.0f;
+    grid = coord_grid{};
+    build_texture();
+    build_palette();
+    static uint8_t pixels[200][320];
+    uint8_t *rows[200];
+    for (int y = 0; y < 200; y++)
+        rows[y] = pixels[y];
+
+    std::vector<frame> shown;
+    loop_state state = initial_loop_state();
+    for (int f = 0; f < frames; f++) {
+        cast_frame(state);
+        compose_frame(rows);
+        if (state.show_thumbnail)
+            draw_thumbnail([](int x, int y, int colour) { pixels[y][x] = (uint8_t)colour; });
+        shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
+        if (apply_controls(state, keys_at_frame(script, f)))
+            break;
+    }
+    return shown;
+}
+
+struct script_case {
+    const char *name;
+    int frames;
+    int from, every;
+    const char *script;
+    std::vector<held> keys;
+};
+
+const script_case script_cases[] = {
+    {"no keys", 24, 0, 1, "", {}},
+    {"every scene, speed and thumbnail, ended by ESC", 60, 0, 1,
+     "0:F3;10-19:PLUS_PAD;20:BACKSPACE;25:F2;26-29:MINUS_PAD;32:F1;40:ESC",
+     {{0, 0, keys_of("F3")},
+      {10, 19, keys_of("PLUS")},
+      {20, 20, keys_of("BACKSPACE")},
+      {25, 25, keys_of("F2")},
+      {26, 29, keys_of("MINUS")},
+      {32, 32, keys_of("F1")},
+      {40, 40, keys_of("ESC")}}},
+    // F2 with keypad minus leaves speed 255; F3 wins over F2; overlapping
+    // entries add up; BACKSPACE held for three frames ends switched.
+    {"several keys per entry and overlapping entries", 30, 0, 1,
+     " 2 : F2 , MINUS_PAD ; 6:F2,F3;8-10:BACKSPACE;9-12:PLUS_PAD;11:MINUS_PAD",
+     {{2, 2, keys_of("F2 MINUS")},
+      {6, 6, keys_of("F2 F3")},
+      {8, 10, keys_of("BACKSPACE")},
+      {9, 12, keys_of("PLUS")},
+      {11, 11, keys_of("MINUS")}}},
+    {"ESC at the first frame", 50, 0, 1, "0:ESC", {{0, 0, keys_of("ESC")}}},
+    {"from frame 5, every third frame, keys past the end", 40, 5, 3, "4:F2;5-9:PLUS_PAD;300:F3",
+     {{4, 4, keys_of("F2")}, {5, 9, keys_of("PLUS")}}},
+};
+
+TEST_F(recorder, raw_frames_equal_the_cores_frames_for_a_key_script)
+{
+    for (const script_case &c : script_cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run({"--frames", std::to_string(c.frames), "--from", std::to_string(c.from),
+                       "--every", std::to_string(c.every), "--keys", c.script, "--raw", "r.raw"}),
+                  0)
+            << err;
+        const std::vector<frame> recorded = read_raw("r.raw");
+        const std::vector<frame> reference = reference_frames(c.frames, c.keys);
+        ASSERT_EQ(recorded.size(), (reference.size() - c.from + c.every - 1) / c.every);
+        for (size_t i = 0; i < recorded.size(); i++) {
+            const size_t f = c.from + i * c.every;
+            EXPECT_EQ(fnv1a(recorded[i]), fnv1a(reference[f])) << "frame " << f;
+        }
+    }
+}
+
+// The 8-bit colour table entry of grey level `level`.
+uint8_t grey_8bit(int level)
+{
+    return (uint8_t)(level * 255 / 63);
+}
+
+// What the picture should hold: the crop of a raw frame, each pixel
+// repeated zoom times, optionally one index per grey level.
+struct picture_case {
+    const char *name;
+    std::vector<std::string> args;
+    int x, y, width, height, zoom;
+    bool levels;
+};
+
+const picture_case picture_cases[] = {
+    {"whole frame", {}, 0, 0, 320, 200, 1, false},
+    {"grey levels", {"--levels"}, 0, 0, 320, 200, 1, true},
+    {"thumbnail corner zoomed", {"--crop", "0,0,40,25", "--zoom", "4"}, 0, 0, 40, 25, 4, false},
+    {"odd crop at the far corner", {"--crop", "313,190,7,10", "--zoom", "3", "--levels"},
+     313, 190, 7, 10, 3, true},
+};
+
+frame expected_picture(const frame &f, const picture_case &c)
+{
+    frame p;
+    for (int y = 0; y < c.height * c.zoom; y++)
+        for (int x = 0; x < c.width * c.zoom; x++) {
+            const uint8_t index = f[(c.y + y / c.zoom) * 320 + c.x + x / c.zoom];
+            p.push_back(c.levels ? index >> 2 : index);
+        }
+    return p;
+}
+
+void expect_grey_table(const std::vector<uint8_t> &rgb, bool levels)
+{
+    const int count = levels ? 64 : 256;
+    ASSERT_EQ(rgb.size(), (size_t)count * 3);
+    for (int k = 0; k < count; k++) {
+        const uint8_t grey = grey_8bit(levels ? k : k >> 2);
+        EXPECT_EQ(rgb[k * 3], grey) << "entry " << k;
+        EXPECT_EQ(rgb[k * 3 + 1], grey) << "entry " << k;
+        EXPECT_EQ(rgb[k * 3 + 2], grey) << "entry " << k;
+    }
+}
+
+struct decoded_gif {
+    std::vector<uint8_t> colours;
+    int width = 0, height = 0;
+    std::vector<frame> images;
+    std::vector<int> delays;
+    bool loops = false;
+};
+
+decoded_gif read_gif(const std::string &file)
+{
+    decoded_gif d;
+    int error = 0;
+    GifFileType *gif = DGifOpenFileName(file.c_str(), &error);
+    EXPECT_NE(gif, nullptr) << GifErrorString(error);
+    if (!gif)
+        return d;
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+    d.width = gif->SWidth;
+    d.height = gif->SHeight;
+    if (gif->SColorMap)
+        for (int k = 0; k < gif->SColorMap->ColorCount; k++) {
+            const GifColorType &c = gif->SColorMap->Colors[k];
+            d.colours.insert(d.colours.end(), {c.Red, c.Green, c.Blue});
+        }
+    for (int i = 0; i < gif->ImageCount; i++) {
+        const SavedImage &image = gif->SavedImages[i];
+        EXPECT_EQ(image.ImageDesc.Width, d.width);
+        EXPECT_EQ(image.ImageDesc.Height, d.height);
+        d.images.emplace_back(image.RasterBits,
+                              image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
+        GraphicsControlBlock control;
+        d.delays.push_back(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK
+                               ? control.DelayTime
+                               : -1);
+        for (int e = 0; e < image.ExtensionBlockCount; e++) {
+            const ExtensionBlock &b = image.ExtensionBlocks[e];
+            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+                memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
+                d.loops = true;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return d;
+}
+
+TEST_F(recorder, gif_decodes_to_the_recorded_indices_and_the_grey_palette)
+{
+    for (const picture_case &c : picture_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "9", "--every", "2", "--keys",
+                                         "1:F3;3-4:PLUS_PAD;5:BACKSPACE", "--delay", "7",
+                                         "-o", "a.gif", "--raw", "a.raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), 0) << err;
+        const std::vector<frame> raw = read_raw("a.raw");
+        const decoded_gif gif = read_gif(path("a.gif"));
+        EXPECT_EQ(gif.width, c.width * c.zoom);
+        EXPECT_EQ(gif.height, c.height * c.zoom);
+        expect_grey_table(gif.colours, c.levels);
+        EXPECT_TRUE(gif.loops);
+        ASSERT_EQ(raw.size(), 5u);
+        ASSERT_EQ(gif.images.size(), raw.size());
+        for (size_t i = 0; i < raw.size(); i++) {
+            EXPECT_EQ(gif.images[i], expected_picture(raw[i], c)) << "image " << i;
+            EXPECT_EQ(gif.delays[i], 7) << "image " << i;
+        }
+    }
+}
+
+struct decoded_png {
+    int width = 0, height = 0, bit_depth = 0, colour_type = -1;
+    std::vector<uint8_t> colours;
+    frame pixels;
+};
+
+decoded_png read_png(const std::string &file)
+{
+    decoded_png d;
+    FILE *in = fopen(file.c_str(), "rb");
+    EXPECT_NE(in, nullptr) << file;
+    if (!in)
+        return d;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng cannot read " << file;
+    } else {
+        png_init_io(png, in);
+        png_read_info(png, info);
+        d.width = (int)png_get_image_width(png, info);
+        d.height = (int)png_get_image_height(png, info);
+        d.bit_depth = png_get_bit_depth(png, info);
+        d.colour_type = png_get_color_type(png, info);
+        png_colorp palette = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &palette, &count);
+        for (int k = 0; k < count; k++)
+            d.colours.insert(d.colours.end(), {palette[k].red, palette[k].green, palette[k].blue});
+        d.pixels.resize((size_t)d.width * d.height);
+        for (int y = 0; y < d.height; y++)
+            png_read_row(png, &d.pixels[(size_t)y * d.width], nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(in);
+    return d;
+}
+
+TEST_F(recorder, png_decodes_to_the_recorded_frame_and_the_grey_palette)
+{
+    for (const picture_case &c : picture_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "12", "--frame", "7", "--keys", "2:F2;3-6:PLUS_PAD",
+                                         "-o", "s.png", "--raw", "s.raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), 0) << err;
+        const std::vector<frame> raw = read_raw("s.raw");
+        ASSERT_EQ(raw.size(), 12u);
+        const decoded_png png = read_png(path("s.png"));
+        EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(png.bit_depth, 8);
+        EXPECT_EQ(png.width, c.width * c.zoom);
+        EXPECT_EQ(png.height, c.height * c.zoom);
+        expect_grey_table(png.colours, c.levels);
+        EXPECT_EQ(png.pixels, expected_picture(raw[7], c));
+    }
+}
+
+TEST_F(recorder, png_without_frames_runs_up_to_its_frame)
+{
+    ASSERT_EQ(run({"--frame", "5", "--keys", "0:F3", "-o", "s.png"}), 0) << err;
+    const decoded_png png = read_png(path("s.png"));
+    const std::vector<frame> reference = reference_frames(6, {{0, 0, keys_of("F3")}});
+    EXPECT_EQ(png.pixels, reference[5]);
+}
+
+TEST_F(recorder, finished_output_replaces_an_old_file_with_the_usual_permissions)
+{
+    { std::ofstream(path("a.gif")) << "old"; }
+    ASSERT_EQ(run({"--frames", "2", "-o", "a.gif"}), 0) << err;
+    EXPECT_EQ(slurp(path("a.gif")).substr(0, 6), "GIF89a");
+    struct stat status;
+    ASSERT_EQ(stat(path("a.gif").c_str(), &status), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(list(dir).size(), 1u);
+}
+
+struct bad_case {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+const bad_case bad_cases[] = {
+    {"no arguments", {}},
+    {"unknown key", {"--frames", "5", "--keys", "0:F9", "-o", "out.gif"}},
+    {"key name in lower case", {"--frames", "5", "--keys", "0:esc", "-o", "out.gif"}},
+    {"range ending before it starts", {"--frames", "20", "--keys", "10-5:F1", "-o", "out.gif"}},
+    {"negative frame", {"--frames", "20", "--keys", "-1:F1", "-o", "out.gif"}},
+    {"open range", {"--frames", "20", "--keys", "3-:F1", "-o", "out.gif"}},
+    {"frame that is not a number", {"--frames", "20", "--keys", "x:F1", "-o", "out.gif"}},
+    {"frame past the longest recording", {"--frames", "20", "--keys", "10000:F1", "-o", "out.gif"}},
+    {"entry without a colon", {"--frames", "20", "--keys", "3", "-o", "out.gif"}},
+    {"entry without a key", {"--frames", "20", "--keys", "3:", "-o", "out.gif"}},
+    {"empty key in a list", {"--frames", "20", "--keys", "3:F1,,F2", "-o", "out.gif"}},
+    {"empty entry", {"--frames", "20", "--keys", "0:F1;;4:F2", "-o", "out.gif"}},
+    {"trailing semicolon", {"--frames", "20", "--keys", "0:F1;", "-o", "out.gif"}},
+    {"zero frames", {"--frames", "0", "-o", "out.gif"}},
+    {"too many frames", {"--frames", "10001", "-o", "out.gif"}},
+    {"frames not a number", {"--frames", "ten", "-o", "out.gif"}},
+    {"frames with a sign", {"--frames", "+5", "-o", "out.gif"}},
+    {"frames without a value", {"-o", "out.gif", "--frames"}},
+    {"frames given twice", {"--frames", "5", "--frames", "6", "-o", "out.gif"}},
+    {"keys given twice", {"--frames", "5", "--keys", "0:F1", "--keys", "1:F2", "-o", "out.gif"}},
+    {"missing --frames for a GIF", {"-o", "out.gif"}},
+    {"missing output", {"--frames", "5"}},
+    {"missing --frame for a PNG", {"--frames", "5", "-o", "out.png"}},
+    {"--frame for a GIF", {"--frames", "5", "--frame", "2", "-o", "out.gif"}},
+    {"--frame past --frames", {"--frames", "10", "--frame", "10", "-o", "out.png"}},
+    {"--frame after ESC", {"--frame", "5", "--keys", "2:ESC", "-o", "out.png"}},
+    {"every zero", {"--frames", "5", "--every", "0", "-o", "out.gif"}},
+    {"--every with a PNG alone", {"--frame", "3", "--every", "2", "-o", "out.png"}},
+    {"--from with a PNG alone", {"--frame", "3", "--from", "2", "-o", "out.png"}},
+    {"--from after ESC", {"--frames", "9", "--keys", "3:ESC", "--from", "4", "-o", "out.gif"}},
+    {"--delay with a PNG", {"--frame", "3", "--delay", "5", "-o", "out.png"}},
+    {"--zoom with raw alone", {"--frames", "3", "--zoom", "2", "--raw", "out.raw"}},
+    {"zoom too large", {"--frames", "3", "--zoom", "17", "-o", "out.gif"}},
+    {"crop outside the view", {"--frames", "3", "--crop", "300,0,40,25", "-o", "out.gif"}},
+    {"crop of no width", {"--frames", "3", "--crop", "0,0,0,25", "-o", "out.gif"}},
+    {"crop with three numbers", {"--frames", "3", "--crop", "0,0,40", "-o", "out.gif"}},
+    {"unknown extension", {"--frames", "3", "-o", "out.bmp"}},
+    {"no extension", {"--frames", "3", "-o", "out"}},
+    {"unknown option", {"--frames", "3", "--fast", "-o", "out.gif"}},
+    {"stray argument", {"--frames", "3", "-o", "out.gif", "extra"}},
+    {"same file twice", {"--frames", "3", "-o", "out.gif", "--raw", "out.gif"}},
+    {"directory that does not exist", {"--frames", "3", "-o", "missing/out.gif"}},
+    {"directory under a plain file", {"--frames", "3", "-o", "plain/out.gif"}},
+    {"output that is a directory", {"--frames", "3", "-o", "folder.gif"}},
+    // The GIF's temporary file is open by the time the raw file fails.
+    {"second output cannot be written", {"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}},
+};
+
+TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
+{
+    { std::ofstream(path("plain")) << "x"; }
+    ASSERT_EQ(mkdir(path("folder.gif").c_str(), 0755), 0);
+    for (const bad_case &c : bad_cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.args), 2);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_EQ(err.rfind("raylattice-record: ", 0), 0u) << err;
+        EXPECT_TRUE(out.empty()) << out;
+        std::vector<std::string> left = list(dir);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"folder.gif", "plain"}));
+        EXPECT_TRUE(list(path("folder.gif")).empty());
+    }
+}
+
+TEST_F(recorder, failed_run_leaves_an_existing_output_as_it_was)
+{
+    { std::ofstream(path("out.gif")) << "old"; }
+    EXPECT_EQ(run({"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}), 2);
+    EXPECT_EQ(slurp(path("out.gif")), "old");
+    EXPECT_EQ(list(dir).size(), 1u);
+}
+
+TEST_F(recorder, interrupted_run_leaves_no_file)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        execl(RECORDER_PATH, RECORDER_PATH, "--frames", "10000", "-o", "long.gif", "--raw",
+              "long.raw", (char *)nullptr);
+        _exit(127);
+    }
+    // Waits until both temporary files exist, so the signal meets a run
+    // that has files to remove.
+    for (int i = 0; i < 500 && list(dir).size() < 2; i++)
+        usleep(10000);
+    ASSERT_EQ(list(dir).size(), 2u);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(list(dir).empty());
+}
+
+TEST_F(recorder, help_prints_usage_and_exits_0)
+{
+    for (const char *help : {"--help", "-h"}) {
+        EXPECT_EQ(run({"--frames", "0", help}), 0);
+        EXPECT_EQ(out.rfind("usage: raylattice-record", 0), 0u) << out;
+        EXPECT_TRUE(err.empty()) << err;
+        EXPECT_TRUE(list(dir).empty());
+    }
+}
+
+// Progress goes to stderr only when it is a terminal.
+TEST_F(recorder, progress_only_on_a_terminal)
+{
+    ASSERT_EQ(run({"--frames", "600", "--raw", "r.raw"}), 0);
+    EXPECT_TRUE(err.empty()) << err;
+
+    int terminal;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(RECORDER_PATH, RECORDER_PATH, "--frames", "600", "--raw", "t.raw", (char *)nullptr);
+        _exit(127);
+    }
+    std::string shown;
+    char chunk[256];
+    ssize_t n;
+    while ((n = read(terminal, chunk, sizeof chunk)) > 0)
+        shown.append(chunk, (size_t)n);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(shown.find("frame 500 of 600"), std::string::npos) << shown;
+}
+
+}  // namespace
