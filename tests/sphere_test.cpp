@@ -91,23 +91,52 @@ const ray_case ray_cases[] = {
     // From (600, 0, -1000) the line x = 600 touches the sphere: D = 0.
     {"tangent", {600, 0, -1000}, {0, 0, 1}, 0, 0},
     {"tangent, backwards", {600, 0, -1000}, {0, 0, -1}, 0, 0},
-    // One unit further in it cuts the sphere near (599, 0, -34.6).
-    {"outside, sphere ahead: near root", {599, 0, -1000}, {0, 0, 1}, 128, 4},
+    // One unit further in it cuts the sphere at (599, 0, -34.6) and
+    // (599, 0, 34.6), which share u and v.
+    {"outside, sphere ahead", {599, 0, -1000}, {0, 0, 1}, 128, 4},
     // The camera on the sphere at (r, 0, 0): the near root is exactly 0
     // and is not taken; the far root reaches (-r, 0, 0).
     {"near root exactly 0", {600, 0, 0}, {-1, 0, 0}, 128, 256},
     {"outside, both roots negative", {0, 0, 1000}, {0, 0, 1}, 128, 128},
 };
 
-TEST_F(SphereTest, SingleRays)
+// Rays whose u or v lies so close to an integer that one rounding point
+// decides it; the comment gives what the cell would hold with that value
+// rounded the other way (to float, or not).
+const ray_case rounding_cases[] = {
+    {"k rounded to float (u 283 if not)",
+     {0x1.fd173p+5f, 0x1.081004p+7f, -0x1.036d8p+6f}, {-0x1.b682a2p-2f, 0x1.c649dp-1f, -0x1.5ed8aap-3f}, 284, 190},
+    {"s rounded to float (v 242 if not)",
+     {0x1.6a6378p+6f, 0x1.8262c8p+5f, 0x1.8a35p+8f}, {-0x1.2c2ab6p-1f, -0x1.5d33c4p-1f, -0x1.bfab06p-2f}, 10, 243},
+    {"hx rounded to float (v 185 if not)",
+     {-0x1.0789cep+7f, -0x1.d0307cp+6f, 0x1.70926p+9f}, {0x1.32f3cap-1f, 0x1.9fa048p-3f, 0x1.8c64b6p-1f}, 85, 186},
+    {"hy kept extended (u 24 if rounded)",
+     {-0x1.9ce628p+5f, -0x1.97b1c4p+5f, 0x1.359a8p+8f}, {0x1.343f7ep-1f, -0x1.08e7e2p-1f, -0x1.375f0ep-1f}, 25, 27},
+    // u below the band around -0.84 is negative: -1 in two's complement.
+    {"hz rounded to float (v 76 if not)",
+     {-0x1.0ffa6p+4f, 0x1.80205p+6f, 0x1.68a6fp+8f}, {0x1.401e1ep-2f, -0x1.df4b42p-1f, -0x1.49e8ap-3f}, 65535, 77},
+    // From outside the sphere the near root, ahead of the camera, is taken
+    // (the far root gives u 180, v 222).
+    {"outside: near root taken",
+     {-0x1.61e446p+6f, 0x1.3949fcp+6f, -0x1.43796cp+9f}, {-0x1.57f96ap-1f, 0x1.0dd17ap-2f, 0x1.626fbep-1f}, 151, 151},
+};
+
+template <size_t N>
+void check_rays(tex_coord (*cast_one_ray)(vec3), const ray_case (&cases)[N])
 {
-    for (const ray_case &c : ray_cases) {
-        set_camera(c.camera.x, c.camera.y, c.camera.z);
+    for (const ray_case &c : cases) {
+        cam_x = c.camera.x;
+        cam_y = c.camera.y;
+        cam_z = c.camera.z;
         const tex_coord got = cast_one_ray(c.dir);
         EXPECT_EQ(got.u, c.u) << c.name;
         EXPECT_EQ(got.v, c.v) << c.name;
     }
 }
+
+TEST_F(SphereTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
+
+TEST_F(SphereTest, RoundingPoints) { check_rays(cast_one_ray, rounding_cases); }
 
 // 128 + 64 pi = 329.06 at hy = r; 128 - 64 pi = -73.06 at hy = -r, kept in
 // two's complement.  The longitude on the axis itself is left open.

@@ -79,9 +79,10 @@ const ray_case ray_cases[] = {
     // From (256, -300) the line x = 256 touches the wall: b^2 = 4ak exactly.
     {"tangent, ahead", {256, -300, 1000.5f}, {0, 1, 0}, 0, 0},
     {"tangent, behind", {256, -300, 1000.5f}, {0, -1, 0}, 0, 0},
-    // One unit further in the line cuts the wall near (255, -22.6).
-    {"outside, wall ahead: near root", {255, -300, 1000.5f}, {0, 1, 0}, 7, 1000},
-    {"outside, wall behind: far root, negative", {255, -300, 1000.5f}, {0, -1, 0}, 7, 1000},
+    // One unit further in the line cuts the wall at (255, -22.6) and
+    // (255, 22.6), which share u and v.
+    {"outside, wall ahead", {255, -300, 1000.5f}, {0, 1, 0}, 7, 1000},
+    {"outside, wall behind", {255, -300, 1000.5f}, {0, -1, 0}, 7, 1000},
     // The camera on the wall at (256, 0): the near root is exactly 0 and
     // is not taken; the far root reaches the wall opposite, at theta = pi.
     {"near root exactly 0", {256, 0, 77.25f}, {-1, 0, 0}, 256, 77},
@@ -103,15 +104,42 @@ const ray_case ray_cases[] = {
     {"hz rounded to float", {0, 0, 16777216}, {0, 1, 0.00546875f}, 128, 2},
 };
 
-TEST_F(TunnelTest, SingleRays)
+// Rays whose u or v lies so close to an integer that one rounding point
+// decides it; the comment gives what the cell would hold with that value
+// rounded the other way (to float, or not).
+const ray_case rounding_cases[] = {
+    {"k rounded to float (v 2481 if not)",
+     {-0x1.f454a6p+6f, 0x1.d6b1cp+4f, 0x1.e0851p+10f}, {0x1.07b29cp-1f, -0x1.d0c098p-3f, 0x1.a7361cp-1f}, 41, 2482},
+    {"s rounded to float (v 1215 if not)",
+     {0x1.02435p+7f, -0x1.dabfc8p+6f, -0x1.0c50ccp+10f}, {0x1.38fb9ep-1f, 0x1.69597cp-2f, -0x1.6ab00ap-1f}, 15, 1214},
+    {"hx kept extended (u 193 if rounded)",
+     {-0x1.11badep+6f, 0x1.e02f38p+6f, -0x1.797c18p+10f}, {-0x1.69d48ep-1f, 0x1.724888p-2f, -0x1.375c4ep-1f}, 192, 1608},
+    {"hy kept extended (u 170 if rounded)",
+     {-0x1.0fb104p+7f, -0x1.52a694p+6f, -0x1.45af3cp+9f}, {0x1.4148e4p-6f, -0x1.1ee9fcp-2f, -0x1.eb63ap-1f}, 169, 1124},
+    {"hz rounded to float (v 1044 if not)",
+     {-0x1.68b754p+5f, 0x1.775678p+6f, 0x1.2f597p+9f}, {0x1.36ae2ep-3f, -0x1.39e576p-1f, 0x1.8cf6cap-1f}, 114, 1045},
+    // From outside the tube the near root, ahead of the camera, is taken
+    // (the far root gives u 186, v 31).
+    {"outside: near root taken",
+     {0x1.05e17cp+8f, -0x1.6d3e58p+6f, 0x1.113fp+6f}, {-0x1.f04cd4p-1f, -0x1.da44b4p-3f, -0x1.50c476p-4f}, 31, 66},
+};
+
+template <size_t N>
+void check_rays(tex_coord (*cast_one_ray)(vec3), const ray_case (&cases)[N])
 {
-    for (const ray_case &c : ray_cases) {
-        set_camera(c.camera.x, c.camera.y, c.camera.z);
+    for (const ray_case &c : cases) {
+        cam_x = c.camera.x;
+        cam_y = c.camera.y;
+        cam_z = c.camera.z;
         const tex_coord got = cast_one_ray(c.dir);
         EXPECT_EQ(got.u, c.u) << c.name;
         EXPECT_EQ(got.v, c.v) << c.name;
     }
 }
+
+TEST_F(TunnelTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
+
+TEST_F(TunnelTest, RoundingPoints) { check_rays(cast_one_ray, rounding_cases); }
 
 // Mirror images across y = 0 and across z = 0 give the same u and v.
 TEST_F(TunnelTest, MirroredRaysFromAMirroredCameraAgree)
