@@ -1,0 +1,278 @@
+// Soak of the numeric core: the demo's frame -- camera step, caster,
+// interpolation, composition, thumbnail, controls -- run many times over
+// under a seeded random sequence of the demo's keys.  Undefined behaviour
+// aborts the sanitized build; here the stored coordinates are held to the
+// ranges the casters can produce, every interpolated cell to its block's
+// corners, and the loop to making no allocation.
+//
+// RAYLATTICE_SOAK_FRAMES sets the number of frames (default below),
+// RAYLATTICE_SOAK_SEED the key sequence (default 1).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "allocation_counter.h"
+#include "composition.h"
+#include "frame_loop.h"
+#include "interpolate_grid.h"
+#include "raylattice.h"
+#include "scenes.h"
+
+namespace {
+
+const long default_frames = 100000;
+
+uint8_t pixels[VIEW_HEIGHT][VIEW_WIDTH];
+uint8_t *rows[VIEW_HEIGHT];
+tex_coord cast_values[LATTICE_COLUMNS][LATTICE_ROWS];
+
+long env_number(const char *name, long fallback)
+{
+    const char *text = getenv(name);
+    return text && *text ? strtol(text, nullptr, 10) : fallback;
+}
+
+// xorshift64*: a generator that keeps its whole state in one word, so
+// drawing from it allocates nothing.
+struct random_source {
+    uint64_t state;
+    uint32_t next()
+    {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return (uint32_t)((state * 0x2545F4914F6CDD1DULL) >> 32);
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+};
+
+enum { KEY_COMBINATIONS = 128 };
+
+key_state keys_of(unsigned combination)
+{
+    return key_state{(combination & 1) != 0,  (combination & 2) != 0,  (combination & 4) != 0,
+                     (combination & 8) != 0,  (combination & 16) != 0, (combination & 32) != 0,
+                     (combination & 64) != 0};
+}
+
+// The keys are held as a person holds them: a combination stays down for a
+// while, often long enough (up to 400 frames) for keypad plus or minus to
+// carry the speed through its wrap, and often nothing is down at all so
+// that the camera flies far.  The first 128 frames go through every
+// combination of the seven keys once.
+struct key_sequence {
+    random_source random;
+    unsigned combination = 0;
+    long hold = 0;
+    long frame = 0;
+
+    unsigned next()
+    {
+        if (frame < KEY_COMBINATIONS) {
+            combination = (unsigned)frame++;
+            return combination;
+        }
+        frame++;
+        if (hold-- > 0)
+            return combination;
+        hold = random.below(400);
+        combination = 0;
+        if (random.below(3) != 0)
+            for (unsigned bit = 0; bit < 7; bit++)
+                if (random.below(5) == 0)
+                    combination |= 1u << bit;
+        return combination;
+    }
+};
+
+// What the sequence drove the demo through, to show the soak covered it.
+struct coverage {
+    bool combination_seen[KEY_COMBINATIONS];
+    long frames_in_scene[4];
+    long speed_wraps_up;     // 255 -> 0
+    long speed_wraps_down;   // 0 -> 255
+    long resets;             // frames with F2 down
+    long thumbnail_flips;
+    float farthest_cam_z;
+};
+
+// The first fault found; the loop records it rather than asserting, so that
+// nothing inside the counted stretch allocates.
+struct fault {
+    long frame = -1;
+    const char *what = "";
+    int x = 0, y = 0;
+    unsigned value = 0;
+};
+
+void record(fault &f, long frame, const char *what, int x, int y, unsigned value)
+{
+    if (f.frame < 0)
+        f = fault{frame, what, x, y, value};
+}
+
+bool in_range(int scene, tex_coord c, const char *&what, unsigned &value)
+{
+    if (scene == SCENE_TUNNEL && c.u > 256) {
+        what = "tunnel u above 256";
+        value = c.u;
+        return false;
+    }
+    // The sphere's u runs from -73 (stored as 65463) to 329.
+    if (scene == SCENE_SPHERE && c.u > 329 && c.u < 65463) {
+        what = "sphere u outside -73..329";
+        value = c.u;
+        return false;
+    }
+    if (scene == SCENE_SPHERE && c.v > 256) {
+        what = "sphere v above 256";
+        value = c.v;
+        return false;
+    }
+    return true;
+}
+
+void check_lattice(int scene, long frame, fault &f)
+{
+    for (int j = 0; j < LATTICE_ROWS; j++)
+        for (int i = 0; i < LATTICE_COLUMNS; i++) {
+            const tex_coord c = grid.cell[i * LATTICE_STEP][j * LATTICE_STEP];
+            cast_values[i][j] = c;
+            const char *what;
+            unsigned value;
+            if (!in_range(scene, c, what, value))
+                record(f, frame, what, i * LATTICE_STEP, j * LATTICE_STEP, value);
+        }
+}
+
+void check_block(int i, int j, uint16_t tex_coord::*component, long frame, fault &f)
+{
+    const unsigned tl = cast_values[i][j].*component, tr = cast_values[i + 1][j].*component;
+    const unsigned bl = cast_values[i][j + 1].*component, br = cast_values[i + 1][j + 1].*component;
+    unsigned low = tl, high = tl;
+    for (unsigned corner : {tr, bl, br}) {
+        low = corner < low ? corner : low;
+        high = corner > high ? corner : high;
+    }
+    for (int x = i * LATTICE_STEP; x < (i + 1) * LATTICE_STEP; x++)
+        for (int y = j * LATTICE_STEP; y < (j + 1) * LATTICE_STEP; y++) {
+            const unsigned value = grid.cell[x][y].*component;
+            if (value < low || value > high)
+                record(f, frame, "interpolated cell outside its block's corners", x, y, value);
+        }
+}
+
+void check_interpolation(long frame, fault &f)
+{
+    for (int j = 0; j < LATTICE_ROWS - 1; j++)
+        for (int i = 0; i < LATTICE_COLUMNS - 1; i++) {
+            check_block(i, j, &tex_coord::u, frame, f);
+            check_block(i, j, &tex_coord::v, frame, f);
+        }
+}
+
+void note_controls(const loop_state &before, const loop_state &after, const key_state &keys,
+                   coverage &seen)
+{
+    if (keys.plus_pad && !keys.minus_pad && !keys.f2 && before.speed == 255)
+        seen.speed_wraps_up += after.speed == 0;
+    if (keys.minus_pad && !keys.plus_pad && !keys.f2 && before.speed == 0)
+        seen.speed_wraps_down += after.speed == 255;
+    seen.resets += keys.f2;
+    seen.thumbnail_flips += after.show_thumbnail != before.show_thumbnail;
+}
+
+void reset_core()
+{
+    cam_x = cam_y = cam_z = 0.0f;
+    angle_x = angle_y = angle_z = 0.0f;
+    grid = coord_grid{};
+    build_texture();
+}
+
+}  // namespace
+
+TEST(SoakTest, TheCoreRunsOnUnderEveryKeySequence)
+{
+    const long frames = env_number("RAYLATTICE_SOAK_FRAMES", default_frames);
+    const uint64_t seed = (uint64_t)env_number("RAYLATTICE_SOAK_SEED", 1);
+    ASSERT_GT(frames, KEY_COMBINATIONS) << "too few frames to try every key combination";
+
+    reset_core();
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        rows[y] = pixels[y];
+    loop_state state = initial_loop_state();
+    key_sequence sequence{random_source{seed * 0x9E3779B97F4A7C15ULL + 1}};
+    static coverage seen;
+    seen = coverage{};
+    fault found;
+    bool dot_outside = false;
+    bool esc_misreported = false;
+
+    const auto start = std::chrono::steady_clock::now();
+    start_counting_allocations();
+    for (long frame = 0; frame < frames && found.frame < 0; frame++) {
+        // cast_frame, split to look at the lattice before the
+        // interpolation overwrites it.
+        const int scene = state.scene;
+        advance_camera(state);
+        cast_scene(state.scene);
+        check_lattice(state.scene, frame, found);
+        interpolate_grid();
+        check_interpolation(frame, found);
+
+        compose_frame(rows);
+        if (state.show_thumbnail)
+            draw_thumbnail([&dot_outside](int x, int y, int colour) {
+                if (x < 0 || x >= VIEW_WIDTH / 8 || y < 0 || y >= VIEW_HEIGHT / 8)
+                    dot_outside = true;
+                else
+                    pixels[y][x] = (uint8_t)colour;
+            });
+
+        // Where Esc would end the demo the soak goes on with the next frame.
+        const unsigned combination = sequence.next();
+        const key_state keys = keys_of(combination);
+        const loop_state before = state;
+        esc_misreported |= apply_controls(state, keys) != keys.esc;
+
+        seen.combination_seen[combination] = true;
+        seen.frames_in_scene[scene & 3]++;
+        if (cam_z > seen.farthest_cam_z)
+            seen.farthest_cam_z = cam_z;
+        note_controls(before, state, keys, seen);
+    }
+    const allocation_counts allocations = stop_counting_allocations();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("soak: %ld frames in %.1f s (%.0f frames/s), %ld speed wraps up, %ld down, "
+           "cam_z up to %.0f\n",
+           frames, seconds, frames / seconds, seen.speed_wraps_up, seen.speed_wraps_down,
+           (double)seen.farthest_cam_z);
+
+    EXPECT_LT(found.frame, 0) << found.what << " at frame " << found.frame << ", cell ("
+                              << found.x << ", " << found.y << "): " << found.value;
+    EXPECT_FALSE(dot_outside) << "a thumbnail dot fell outside the 40 x 25 corner";
+    EXPECT_FALSE(esc_misreported) << "apply_controls did not report Esc as pressed";
+    EXPECT_EQ(allocations.new_calls, 0);
+    EXPECT_EQ(allocations.malloc_calls, 0);
+
+    // The sequence itself: without these the soak would prove less than it
+    // claims.
+    for (int c = 0; c < KEY_COMBINATIONS; c++)
+        EXPECT_TRUE(seen.combination_seen[c]) << "key combination " << c << " never held";
+    EXPECT_GT(seen.frames_in_scene[SCENE_TUNNEL], 0);
+    EXPECT_GT(seen.frames_in_scene[SCENE_SPHERE], 0);
+    EXPECT_GT(seen.frames_in_scene[SCENE_PLANES], 0);
+    EXPECT_GT(seen.resets, 0);
+    EXPECT_GT(seen.thumbnail_flips, 0);
+    if (frames >= 10000) {
+        EXPECT_GT(seen.speed_wraps_up, 0);
+        EXPECT_GT(seen.speed_wraps_down, 0);
+        // Far enough to see the sphere from outside.
+        EXPECT_GT(seen.farthest_cam_z, 600.0f);
+    }
+}
