@@ -5,8 +5,12 @@
 // ranges the casters can produce, every interpolated cell to its block's
 // corners, and the loop to making no allocation.
 //
-// RAYLATTICE_SOAK_FRAMES sets the number of frames (default below),
-// RAYLATTICE_SOAK_SEED the key sequence (default 1).
+// The soak runs as four shards, which CTest can run side by side: shard n
+// has its own key sequence and starts with the clocks where n shards'
+// worth of frames would have left them, so together they cover the first
+// 4 x RAYLATTICE_SOAK_FRAMES frames of the camera's path.
+// RAYLATTICE_SOAK_FRAMES sets the frames of each shard (default below),
+// RAYLATTICE_SOAK_SEED shifts the key sequences (default 0).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,19 +19,41 @@
 #include <cstdlib>
 
 #include "allocation_counter.h"
+#include "camera_clock.h"
 #include "composition.h"
 #include "frame_loop.h"
+#include "grid_checks.h"
 #include "interpolate_grid.h"
 #include "raylattice.h"
 #include "scenes.h"
 
 namespace {
 
-const long default_frames = 100000;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_SANITIZED 1
+#endif
+
+// Sized for a few minutes on two cores: together a million frames in the
+// plain build, a quarter of a million under the sanitizers.
+#ifdef SOAK_SANITIZED
+const long default_frames = 62500;
+#else
+const long default_frames = 250000;
+#endif
+const int shards = 4;
+
+// Comparing every cell with its corners costs about as much as the frame
+// itself; every fourth frame is checked.
+const long interpolation_check_interval = 4;
 
 uint8_t pixels[VIEW_HEIGHT][VIEW_WIDTH];
 uint8_t *rows[VIEW_HEIGHT];
-tex_coord cast_values[LATTICE_COLUMNS][LATTICE_ROWS];
+lattice_copy cast_values;
 
 long env_number(const char *name, long fallback)
 {
@@ -99,81 +125,6 @@ struct coverage {
     float farthest_cam_z;
 };
 
-// The first fault found; the loop records it rather than asserting, so that
-// nothing inside the counted stretch allocates.
-struct fault {
-    long frame = -1;
-    const char *what = "";
-    int x = 0, y = 0;
-    unsigned value = 0;
-};
-
-void record(fault &f, long frame, const char *what, int x, int y, unsigned value)
-{
-    if (f.frame < 0)
-        f = fault{frame, what, x, y, value};
-}
-
-bool in_range(int scene, tex_coord c, const char *&what, unsigned &value)
-{
-    if (scene == SCENE_TUNNEL && c.u > 256) {
-        what = "tunnel u above 256";
-        value = c.u;
-        return false;
-    }
-    // The sphere's u runs from -73 (stored as 65463) to 329.
-    if (scene == SCENE_SPHERE && c.u > 329 && c.u < 65463) {
-        what = "sphere u outside -73..329";
-        value = c.u;
-        return false;
-    }
-    if (scene == SCENE_SPHERE && c.v > 256) {
-        what = "sphere v above 256";
-        value = c.v;
-        return false;
-    }
-    return true;
-}
-
-void check_lattice(int scene, long frame, fault &f)
-{
-    for (int j = 0; j < LATTICE_ROWS; j++)
-        for (int i = 0; i < LATTICE_COLUMNS; i++) {
-            const tex_coord c = grid.cell[i * LATTICE_STEP][j * LATTICE_STEP];
-            cast_values[i][j] = c;
-            const char *what;
-            unsigned value;
-            if (!in_range(scene, c, what, value))
-                record(f, frame, what, i * LATTICE_STEP, j * LATTICE_STEP, value);
-        }
-}
-
-void check_block(int i, int j, uint16_t tex_coord::*component, long frame, fault &f)
-{
-    const unsigned tl = cast_values[i][j].*component, tr = cast_values[i + 1][j].*component;
-    const unsigned bl = cast_values[i][j + 1].*component, br = cast_values[i + 1][j + 1].*component;
-    unsigned low = tl, high = tl;
-    for (unsigned corner : {tr, bl, br}) {
-        low = corner < low ? corner : low;
-        high = corner > high ? corner : high;
-    }
-    for (int x = i * LATTICE_STEP; x < (i + 1) * LATTICE_STEP; x++)
-        for (int y = j * LATTICE_STEP; y < (j + 1) * LATTICE_STEP; y++) {
-            const unsigned value = grid.cell[x][y].*component;
-            if (value < low || value > high)
-                record(f, frame, "interpolated cell outside its block's corners", x, y, value);
-        }
-}
-
-void check_interpolation(long frame, fault &f)
-{
-    for (int j = 0; j < LATTICE_ROWS - 1; j++)
-        for (int i = 0; i < LATTICE_COLUMNS - 1; i++) {
-            check_block(i, j, &tex_coord::u, frame, f);
-            check_block(i, j, &tex_coord::v, frame, f);
-        }
-}
-
 void note_controls(const loop_state &before, const loop_state &after, const key_state &keys,
                    coverage &seen)
 {
@@ -195,34 +146,45 @@ void reset_core()
 
 }  // namespace
 
-TEST(SoakTest, TheCoreRunsOnUnderEveryKeySequence)
+class SoakTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
 {
+    const int shard = GetParam();
     const long frames = env_number("RAYLATTICE_SOAK_FRAMES", default_frames);
-    const uint64_t seed = (uint64_t)env_number("RAYLATTICE_SOAK_SEED", 1);
+    const uint64_t seed = (uint64_t)(env_number("RAYLATTICE_SOAK_SEED", 0) + shard);
     ASSERT_GT(frames, KEY_COMBINATIONS) << "too few frames to try every key combination";
 
     reset_core();
     for (int y = 0; y < VIEW_HEIGHT; y++)
         rows[y] = pixels[y];
     loop_state state = initial_loop_state();
+    // The keys before this shard's start are unknown; only the clocks are
+    // carried over, at the starting speed.
+    skip_frames(state, shard * frames);
+    cam_z = 0.0f;
     key_sequence sequence{random_source{seed * 0x9E3779B97F4A7C15ULL + 1}};
     static coverage seen;
     seen = coverage{};
-    fault found;
+    grid_fault fault{};
+    long fault_frame = -1;
     bool dot_outside = false;
     bool esc_misreported = false;
 
     const auto start = std::chrono::steady_clock::now();
     start_counting_allocations();
-    for (long frame = 0; frame < frames && found.frame < 0; frame++) {
+    for (long frame = 0; frame < frames && !fault.what; frame++) {
         // cast_frame, split to look at the lattice before the
         // interpolation overwrites it.
         const int scene = state.scene;
         advance_camera(state);
-        cast_scene(state.scene);
-        check_lattice(state.scene, frame, found);
+        cast_scene(scene);
+        check_cast_lattice(scene, cast_values, fault);
         interpolate_grid();
-        check_interpolation(frame, found);
+        if (frame % interpolation_check_interval == 0)
+            check_interpolation(cast_values, fault);
+        if (fault.what)
+            fault_frame = frame;
 
         compose_frame(rows);
         if (state.show_thumbnail)
@@ -248,13 +210,13 @@ TEST(SoakTest, TheCoreRunsOnUnderEveryKeySequence)
     const allocation_counts allocations = stop_counting_allocations();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printf("soak: %ld frames in %.1f s (%.0f frames/s), %ld speed wraps up, %ld down, "
-           "cam_z up to %.0f\n",
-           frames, seconds, frames / seconds, seen.speed_wraps_up, seen.speed_wraps_down,
-           (double)seen.farthest_cam_z);
+    printf("soak shard %d: %ld frames in %.1f s (%.0f frames/s), path_time %.0f at the end, "
+           "%ld speed wraps up, %ld down, cam_z up to %.0f\n",
+           shard, frames, seconds, frames / seconds, (double)state.path_time,
+           seen.speed_wraps_up, seen.speed_wraps_down, (double)seen.farthest_cam_z);
 
-    EXPECT_LT(found.frame, 0) << found.what << " at frame " << found.frame << ", cell ("
-                              << found.x << ", " << found.y << "): " << found.value;
+    EXPECT_EQ(fault.what, nullptr) << fault.what << " at frame " << fault_frame << ", cell ("
+                                   << fault.x << ", " << fault.y << "): " << fault.value;
     EXPECT_FALSE(dot_outside) << "a thumbnail dot fell outside the 40 x 25 corner";
     EXPECT_FALSE(esc_misreported) << "apply_controls did not report Esc as pressed";
     EXPECT_EQ(allocations.new_calls, 0);
@@ -276,3 +238,5 @@ TEST(SoakTest, TheCoreRunsOnUnderEveryKeySequence)
         EXPECT_GT(seen.farthest_cam_z, 600.0f);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, SoakTest, ::testing::Range(0, shards));
