@@ -188,21 +188,23 @@ TEST(FrameSkipTest, LeavesTheClocksWhereTheFrameLoopDoes)
 // ulp, the angles at 2^18, 2^17 and 2^18, and cam_z at 2^28 for speed 15 and
 // at 2^32 for speed 255.  From there the camera no longer sways, turns or
 // flies on.
-TEST_P(LongRunTest, ClocksStopWhereTheirStepsRoundAway)
+TEST_F(LongRunTest, ClocksStopWhereTheirStepsRoundAway)
 {
-    const int i = GetParam();
-    if (runs[i].frames < 100000000)
-        GTEST_SKIP() << "the clocks still move after " << runs[i].frames << " frames";
-    const camera_snapshot &stopped = snapshots[i];
-    EXPECT_EQ(stopped.state.path_time, 8388608.0f);
-    EXPECT_EQ(stopped.angle_x, 262144.0f);
-    EXPECT_EQ(stopped.angle_y, 131072.0f);
-    EXPECT_EQ(stopped.angle_z, 262144.0f);
-    EXPECT_EQ(stopped.cam_z, runs[i].speed == 15 ? 268435456.0f : 4294967296.0f);
-    loop_state state;
-    restore(stopped, state);
-    advance_camera(state);
-    EXPECT_TRUE(same_clocks(stopped, take_snapshot(state)));
+    for (int i = 0; i < run_count; i++) {
+        if (runs[i].frames < 100000000)
+            continue;
+        SCOPED_TRACE("speed " + std::to_string(runs[i].speed));
+        const camera_snapshot &stopped = snapshots[i];
+        EXPECT_EQ(stopped.state.path_time, 8388608.0f);
+        EXPECT_EQ(stopped.angle_x, 262144.0f);
+        EXPECT_EQ(stopped.angle_y, 131072.0f);
+        EXPECT_EQ(stopped.angle_z, 262144.0f);
+        EXPECT_EQ(stopped.cam_z, runs[i].speed == 15 ? 268435456.0f : 4294967296.0f);
+        loop_state state;
+        restore(stopped, state);
+        advance_camera(state);
+        EXPECT_TRUE(same_clocks(stopped, take_snapshot(state)));
+    }
 }
 
 TEST_P(LongRunTest, EverySceneStillCastsInterpolatesAndComposes)

@@ -223,7 +223,9 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
     EXPECT_EQ(allocations.malloc_calls, 0);
 
     // The sequence itself: without these the soak would prove less than it
-    // claims.
+    // claims.  A fault stops the run early, and then they say nothing.
+    if (fault.what)
+        return;
     for (int c = 0; c < KEY_COMBINATIONS; c++)
         EXPECT_TRUE(seen.combination_seen[c]) << "key combination " << c << " never held";
     EXPECT_GT(seen.frames_in_scene[SCENE_TUNNEL], 0);
