@@ -122,7 +122,7 @@ struct coverage {
     long speed_wraps_down;   // 0 -> 255
     long resets;             // frames with F2 down
     long thumbnail_flips;
-    float farthest_cam_z;
+    float farthest_in_sphere;   // cam_z of a sphere frame
 };
 
 void note_controls(const loop_state &before, const loop_state &after, const key_state &keys,
@@ -180,6 +180,8 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
         advance_camera(state);
         cast_scene(scene);
         check_cast_lattice(scene, cast_values, fault);
+        if (scene == SCENE_SPHERE && cam_z > seen.farthest_in_sphere)
+            seen.farthest_in_sphere = cam_z;
         interpolate_grid();
         if (frame % interpolation_check_interval == 0)
             check_interpolation(cast_values, fault);
@@ -203,17 +205,15 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
 
         seen.combination_seen[combination] = true;
         seen.frames_in_scene[scene & 3]++;
-        if (cam_z > seen.farthest_cam_z)
-            seen.farthest_cam_z = cam_z;
         note_controls(before, state, keys, seen);
     }
     const allocation_counts allocations = stop_counting_allocations();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("soak shard %d: %ld frames in %.1f s (%.0f frames/s), path_time %.0f at the end, "
-           "%ld speed wraps up, %ld down, cam_z up to %.0f\n",
+           "%ld speed wraps up, %ld down, sphere seen from up to cam_z %.0f\n",
            shard, frames, seconds, frames / seconds, (double)state.path_time,
-           seen.speed_wraps_up, seen.speed_wraps_down, (double)seen.farthest_cam_z);
+           seen.speed_wraps_up, seen.speed_wraps_down, (double)seen.farthest_in_sphere);
 
     EXPECT_EQ(fault.what, nullptr) << fault.what << " at frame " << fault_frame << ", cell ("
                                    << fault.x << ", " << fault.y << "): " << fault.value;
@@ -237,7 +237,7 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
         EXPECT_GT(seen.speed_wraps_up, 0);
         EXPECT_GT(seen.speed_wraps_down, 0);
         // Far enough to see the sphere from outside.
-        EXPECT_GT(seen.farthest_cam_z, 600.0f);
+        EXPECT_GT(seen.farthest_in_sphere, 600.0f);
     }
 }
 
