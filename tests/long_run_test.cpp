@@ -128,7 +128,8 @@ int check_coarse_v(int scene)
             const vec3 d = view_ray(x, y);
             const double depth =
                 scene == SCENE_TUNNEL ? tunnel_depth(d, trusted) : planes_depth(d, trusted);
-            if (!trusted || !(fabs(depth) * (1 - 1e-3) >= 16777216.0))
+            if (!trusted || !std::isfinite(depth) ||
+                !(fabs(depth) * (1 - 1e-3) >= 16777216.0))
                 continue;
             const double spacing = float_spacing(depth);
             const unsigned step = spacing < 65536 ? (unsigned)spacing : 65536u;
