@@ -72,19 +72,21 @@ def stop_process(proc, grace=10.0):
 class Xvfb:
     """A private X server on the first free display number."""
 
-    def __init__(self, screen="640x480x24"):
+    def __init__(self, workdir, screen="640x480x24"):
         self.screen = screen
+        self.log_path = os.path.join(workdir, "xvfb.log")
         self.proc = None
         self.display = None
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
         try:
-            self.proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
-                 "-nolisten", "tcp"],
-                pass_fds=[write_fd], stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(self.log_path, "wb") as log:
+                self.proc = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
+                     "-nolisten", "tcp"],
+                    pass_fds=[write_fd], stdin=subprocess.DEVNULL,
+                    stdout=log, stderr=log)
         finally:
             os.close(write_fd)
         try:
@@ -95,7 +97,31 @@ class Xvfb:
         finally:
             os.close(read_fd)
         self.display = ":" + number
+        try:
+            self._wait_ready()
+        except BaseException:
+            stop_process(self.proc)
+            raise
         return self
+
+    def _wait_ready(self):
+        """Waits until the new server takes connections.
+
+        Under parallel load the first connection right after -displayfd
+        reports the number is sometimes refused, so a client must get in
+        before the program under test is started."""
+        def probe():
+            check(self.proc.poll() is None, "Xvfb exited: " + self.log())
+            done = subprocess.run(["xdpyinfo"], env=self.env(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  timeout=30)
+            if done.returncode != 0:
+                self.refused += 1
+            return done.returncode == 0
+        self.refused = 0
+        wait_until("Xvfb on %s to take connections" % self.display, probe, timeout=30)
+        if self.refused and os.environ.get("E2E_DIAG"):
+            print("DIAG %s refused %d times" % (self.display, self.refused), file=sys.stderr)
 
     def _read_display_number(self, fd, timeout=30.0):
         data = b""
@@ -112,6 +138,10 @@ class Xvfb:
 
     def __exit__(self, *exc):
         stop_process(self.proc)
+
+    def log(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
 
     def env(self):
         env = dict(os.environ)
@@ -169,8 +199,8 @@ class Demo:
 def find_window(x, demo):
     """The demo's top-level window once it is mapped."""
     def probe():
-        check(demo.alive(), "raylattice exited before its window appeared: "
-              + demo.stderr().strip())
+        check(demo.alive(), "raylattice exited before its window appeared on %s: %s"
+              "\nXvfb log:\n%s" % (x.display, demo.stderr().strip(), x.log()))
         found = subprocess.run(["xdotool", "search", "--name", "^%s$" % TITLE],
                                env=x.env(), capture_output=True, timeout=30)
         ids = found.stdout.split()
@@ -248,7 +278,10 @@ def palette_faults(rows):
 
 
 def is_black(rows):
-    return all(rgb == (0, 0, 0) for row in rows for rgb in row)
+    """True when the picture outside the thumbnail's corner is all black."""
+    return all(rgb == (0, 0, 0)
+               for y, row in enumerate(rows) for x, rgb in enumerate(row)
+               if x >= THUMB_W or y >= THUMB_H)
 
 
 def thumbnail_faults(rows):
@@ -302,7 +335,8 @@ def press_close_button(x, window, sender):
 
 def with_demo(args, body):
     """Runs body(x, demo, window) against a fresh server and demo."""
-    with Xvfb() as x, tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir:
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+            Xvfb(workdir) as x:
         demo = Demo(args.raylattice, x.env(), workdir)
         try:
             window = find_window(x, demo)
@@ -329,6 +363,7 @@ def scenario_window(args):
             check_frame(rows, "screenshot %d" % attempt)
             faults = thumbnail_faults(rows)
             if not faults:
+                print("thumbnail matched on screenshot %d" % (attempt + 1))
                 break
             worst = faults
         else:
