@@ -83,8 +83,12 @@ class Xvfb:
         try:
             with open(self.log_path, "wb") as log:
                 self.proc = subprocess.Popen(
+                    # Without -noreset the server resets whenever its last
+                    # client leaves, and refuses connections while it does:
+                    # the demo starting just as a polling xdotool disconnects
+                    # would then fail to open the display.
                     ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
-                     "-nolisten", "tcp"],
+                     "-nolisten", "tcp", "-noreset"],
                     pass_fds=[write_fd], stdin=subprocess.DEVNULL,
                     stdout=log, stderr=log)
         finally:
@@ -105,23 +109,15 @@ class Xvfb:
         return self
 
     def _wait_ready(self):
-        """Waits until the new server takes connections.
-
-        Under parallel load the first connection right after -displayfd
-        reports the number is sometimes refused, so a client must get in
-        before the program under test is started."""
+        """Waits until a client gets in, so that a server nobody can reach
+        fails here, with its log, and not as a start-up failure of the demo."""
         def probe():
             check(self.proc.poll() is None, "Xvfb exited: " + self.log())
             done = subprocess.run(["xdpyinfo"], env=self.env(), stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   timeout=30)
-            if done.returncode != 0:
-                self.refused += 1
             return done.returncode == 0
-        self.refused = 0
         wait_until("Xvfb on %s to take connections" % self.display, probe, timeout=30)
-        if self.refused and os.environ.get("E2E_DIAG"):
-            print("DIAG %s refused %d times" % (self.display, self.refused), file=sys.stderr)
 
     def _read_display_number(self, fd, timeout=30.0):
         data = b""
@@ -316,8 +312,9 @@ def check_frame_rate_line(demo):
     frames, seconds, rate = int(match.group(1)), float(match.group(2)), float(match.group(3))
     check(frames >= 1, "no frame was shown")
     if seconds >= 0.5:
-        # Both printed values are rounded; allow for that.
-        check(abs(frames / seconds - rate) <= 0.01 * rate + frames * 0.005 / seconds ** 2 + 0.1,
+        # The seconds are printed to 0.005 and the rate to 0.05.
+        slack = frames * 0.005 / (seconds * (seconds - 0.005)) + 0.05
+        check(abs(frames / seconds - rate) <= slack,
               "%d frames in %.2f s is not %.1f frames per second" % (frames, seconds, rate))
     print("frame rate:", lines[0])
 
@@ -472,8 +469,13 @@ def scenario_soak(args):
         end_rss = demo.rss_kb()
         print("soak: seed %d, %d key presses, VmRSS %d kB after 1 s, %d kB at the end"
               % (args.seed, presses, start_rss, end_rss))
-        check(abs(end_rss - start_rss) <= 512,
-              "VmRSS went from %d kB to %d kB" % (start_rss, end_rss))
+        if args.sanitized:
+            # The sanitizer runtime's shadow memory, quarantine and stack
+            # records grow with every allocation the libraries make.
+            print("soak: VmRSS not checked in a sanitized build")
+        else:
+            check(abs(end_rss - start_rss) <= 512,
+                  "VmRSS went from %d kB to %d kB" % (start_rss, end_rss))
         press_close_button(x, window, args.send_wm_delete)
         check_clean_exit(demo)
     with_demo(args, body)
@@ -501,6 +503,8 @@ def main():
                         help="seconds before the scenario gives up")
     parser.add_argument("--seed", type=int, default=20261223)
     parser.add_argument("--soak-seconds", type=float, default=60.0)
+    parser.add_argument("--sanitized", action="store_true",
+                        help="raylattice is built with the sanitizers")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
 
