@@ -6,6 +6,8 @@
 Every scenario starts its own X server, finds the display number through
 -displayfd, and stops the server by its PID on the way out, whatever
 happened.  Nothing here depends on timing except generous polled waits.
+The scenarios are registered in CTest as e2e_*; the minute-long soak is
+labelled "soak" (`ctest -LE soak` leaves it out).
 """
 
 import argparse
@@ -295,6 +297,14 @@ def thumbnail_faults(rows):
     return faults
 
 
+def wait_for_change(x, window, previous, what):
+    """The first screenshot that differs from previous."""
+    def probe():
+        rows = screenshot(x, window)
+        return rows if rows != previous else None
+    return wait_until(what, probe, timeout=30, interval=0.1)
+
+
 def check_frame(rows, what):
     faults = palette_faults(rows)
     check(not faults, "%s: %d pixels outside the grey palette, first %s"
@@ -367,8 +377,7 @@ def scenario_window(args):
             raise Failure("thumbnail never matched the frame at every 8th pixel; "
                           "last mismatches at %s" % worst[:5])
 
-        wait_until("the picture to change",
-                   lambda: screenshot(x, window) != first, timeout=30, interval=0.1)
+        wait_for_change(x, window, first, "the picture to change")
         hold_key(x, window, "Escape")
         check_clean_exit(demo)
     with_demo(args, body)
@@ -428,9 +437,8 @@ def scenario_scenes(args):
         previous = screenshot(x, window)
         for keysym in ("F1", "F2", "F3"):
             hold_key(x, window, keysym)
-            rows = wait_until("the picture to change after %s" % keysym,
-                              lambda: (lambda r: r if r != previous else None)(
-                                  screenshot(x, window)), timeout=30, interval=0.1)
+            rows = wait_for_change(x, window, previous,
+                                   "the picture to change after %s" % keysym)
             check_frame(rows, "after %s" % keysym)
             check(demo.alive(), "raylattice exited after %s" % keysym)
             previous = rows
