@@ -1,0 +1,538 @@
+#!/usr/bin/python3
+"""End-to-end tests of the real raylattice program in a private Xvfb.
+
+    e2e.py --raylattice PATH [--send-wm-delete PATH] SCENARIO
+
+Every scenario starts its own X server, finds the display number through
+-displayfd, and stops the server by its PID on the way out, whatever
+happened.  Nothing here depends on timing except generous polled waits.
+The scenarios are registered in CTest as e2e_*; the minute-long soak is
+labelled "soak" (`ctest -LE soak` leaves it out).
+"""
+
+import argparse
+import os
+import random
+import re
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+WIDTH, HEIGHT = 320, 200
+THUMB_W, THUMB_H = 40, 25
+TITLE = "raylattice"
+FRAME_LINE = re.compile(
+    r"raylattice: (\d+) frames in (\d+\.\d+) seconds, (\d+\.\d+) frames per second")
+# Each 6-bit grey level c as the 8-bit value the library shows for it.
+GREY_LEVELS = frozenset((c << 2) | (c >> 4) for c in range(64))
+# Long enough for the demo to poll a held key many times even on a slow,
+# loaded machine; the demo polls once per frame.
+HOLD_SECONDS = 0.3
+
+
+class Failure(Exception):
+    pass
+
+
+class TimedOut(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(what, probe, timeout=30.0, interval=0.05):
+    """Polls probe() until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def stop_process(proc, grace=10.0):
+    """Ends a child we started, by its PID: SIGTERM, then SIGKILL."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(grace)
+
+
+class Xvfb:
+    """A private X server on the first free display number."""
+
+    def __init__(self, workdir, screen="640x480x24"):
+        self.screen = screen
+        self.log_path = os.path.join(workdir, "xvfb.log")
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            with open(self.log_path, "wb") as log:
+                self.proc = subprocess.Popen(
+                    # Without -noreset the server resets whenever its last
+                    # client leaves, and refuses connections while it does:
+                    # the demo starting just as a polling xdotool disconnects
+                    # would then fail to open the display.
+                    ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
+                     "-nolisten", "tcp", "-noreset"],
+                    pass_fds=[write_fd], stdin=subprocess.DEVNULL,
+                    stdout=log, stderr=log)
+        finally:
+            os.close(write_fd)
+        try:
+            number = self._read_display_number(read_fd)
+        except BaseException:
+            stop_process(self.proc)
+            raise
+        finally:
+            os.close(read_fd)
+        self.display = ":" + number
+        try:
+            self._wait_ready()
+        except BaseException:
+            stop_process(self.proc)
+            raise
+        return self
+
+    def _wait_ready(self):
+        """Waits until a client gets in, so that a server nobody can reach
+        fails here, with its log, and not as a start-up failure of the demo."""
+        def probe():
+            check(self.proc.poll() is None, "Xvfb exited: " + self.log())
+            done = subprocess.run(["xdpyinfo"], env=self.env(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  timeout=30)
+            return done.returncode == 0
+        wait_until("Xvfb on %s to take connections" % self.display, probe, timeout=30)
+
+    def _read_display_number(self, fd, timeout=30.0):
+        data = b""
+        deadline = time.monotonic() + timeout
+        while not data.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            check(left > 0, "Xvfb did not report its display number")
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 64)
+                check(chunk, "Xvfb exited before reporting its display number")
+                data += chunk
+        return data.decode().strip()
+
+    def __exit__(self, *exc):
+        stop_process(self.proc)
+
+    def log(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        return env
+
+    def run(self, *argv, timeout=30.0):
+        """Runs an X client on this server and returns its standard output."""
+        done = subprocess.run(list(argv), env=self.env(), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=timeout)
+        if done.returncode != 0:
+            raise Failure("%s failed (%d): %s" % (
+                argv[0], done.returncode, done.stderr.decode(errors="replace").strip()))
+        return done.stdout
+
+
+class Demo:
+    """One run of the real program, its output kept in files."""
+
+    def __init__(self, binary, env, workdir):
+        self.out_path = os.path.join(workdir, "stdout")
+        self.err_path = os.path.join(workdir, "stderr")
+        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
+            self.proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=err)
+
+    def wait(self, timeout=60.0):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("raylattice still running %.0f s after it was told to stop" % timeout)
+
+    def stdout(self):
+        with open(self.out_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def rss_kb(self):
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        raise Failure("no VmRSS for raylattice")
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        stop_process(self.proc)
+
+
+def find_window(x, demo):
+    """The demo's top-level window once it is mapped."""
+    def probe():
+        check(demo.alive(), "raylattice exited before its window appeared on %s: %s"
+              "\nXvfb log:\n%s" % (x.display, demo.stderr().strip(), x.log()))
+        found = subprocess.run(["xdotool", "search", "--name", "^%s$" % TITLE],
+                               env=x.env(), capture_output=True, timeout=30)
+        ids = found.stdout.split()
+        if len(ids) != 1:
+            return None
+        info = subprocess.run(["xwininfo", "-id", ids[0]], env=x.env(),
+                              capture_output=True, timeout=30).stdout.decode()
+        return ids[0].decode() if "IsViewable" in info else None
+    return wait_until("the raylattice window", probe, timeout=60)
+
+
+def focus(x, window):
+    x.run("xdotool", "windowfocus", "--sync", window)
+
+
+def hold_key(x, window, keysym, seconds=HOLD_SECONDS):
+    focus(x, window)
+    x.run("xdotool", "keydown", keysym)
+    time.sleep(seconds)
+    x.run("xdotool", "keyup", keysym)
+
+
+def window_geometry(x, window):
+    info = x.run("xwininfo", "-id", window).decode()
+    width = int(re.search(r"Width: (\d+)", info).group(1))
+    height = int(re.search(r"Height: (\d+)", info).group(1))
+    return width, height
+
+
+def window_title(x, window):
+    line = x.run("xprop", "-id", window, "WM_NAME").decode()
+    match = re.search(r'= "(.*)"', line)
+    return match.group(1) if match else None
+
+
+def parse_xwd(data):
+    """Decodes an xwd dump of a TrueColor window into rows of (r, g, b)."""
+    fields = struct.unpack(">25I", data[:100])
+    (header_size, version, _fmt, _depth, width, height, _xoff, byte_order,
+     _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line, _class,
+     red_mask, green_mask, blue_mask, _bits_rgb, _entries, ncolors) = fields[:20]
+    check(version == 7, "unexpected xwd version %d" % version)
+    check(bits_per_pixel == 32, "xwd with %d bits per pixel" % bits_per_pixel)
+    pixels = header_size + 12 * ncolors
+    endian = "<" if byte_order == 0 else ">"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (value & mask) >> shift
+
+    rows = []
+    for y in range(height):
+        start = pixels + y * bytes_per_line
+        values = struct.unpack_from("%s%dI" % (endian, width), data, start)
+        rows.append([(channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask))
+                     for v in values])
+    return rows
+
+
+def screenshot(x, window):
+    rows = parse_xwd(x.run("xwd", "-silent", "-id", window))
+    check(len(rows) == HEIGHT and len(rows[0]) == WIDTH,
+          "screenshot is %dx%d" % (len(rows[0]), len(rows)))
+    return rows
+
+
+def palette_faults(rows):
+    """Pixels that no entry of the grey palette can give, as (x, y, rgb)."""
+    faults = []
+    for y, row in enumerate(rows):
+        for x, (r, g, b) in enumerate(row):
+            if not (r == g == b and r in GREY_LEVELS):
+                faults.append((x, y, (r, g, b)))
+    return faults
+
+
+def is_black(rows):
+    """True when the picture outside the thumbnail's corner is all black."""
+    return all(rgb == (0, 0, 0)
+               for y, row in enumerate(rows) for x, rgb in enumerate(row)
+               if x >= THUMB_W or y >= THUMB_H)
+
+
+def thumbnail_faults(rows):
+    """Thumbnail pixels (i, j) that differ from frame pixel (8i, 8j).
+
+    Where (8i, 8j) falls inside the thumbnail the screen shows a thumbnail
+    dot there, not the composed pixel, so those dots cannot be checked."""
+    faults = []
+    for j in range(THUMB_H):
+        for i in range(THUMB_W):
+            if 8 * i < THUMB_W and 8 * j < THUMB_H:
+                continue
+            if rows[j][i] != rows[8 * j][8 * i]:
+                faults.append((i, j))
+    return faults
+
+
+def wait_for_change(x, window, previous, what):
+    """The first screenshot that differs from previous."""
+    def probe():
+        rows = screenshot(x, window)
+        return rows if rows != previous else None
+    return wait_until(what, probe, timeout=30, interval=0.1)
+
+
+def check_frame(rows, what):
+    faults = palette_faults(rows)
+    check(not faults, "%s: %d pixels outside the grey palette, first %s"
+          % (what, len(faults), faults[:3]))
+    check(not is_black(rows), "%s: the frame is black" % what)
+
+
+def check_frame_rate_line(demo):
+    out = demo.stdout()
+    lines = out.split("\n")
+    check(len(lines) == 2 and lines[1] == "",
+          "stdout is not exactly one line: %r" % out)
+    match = FRAME_LINE.fullmatch(lines[0])
+    check(match, "unexpected frame-rate line: %r" % lines[0])
+    frames, seconds, rate = int(match.group(1)), float(match.group(2)), float(match.group(3))
+    check(frames >= 1, "no frame was shown")
+    if seconds >= 0.5:
+        # The seconds are printed to 0.005 and the rate to 0.05.
+        slack = frames * 0.005 / (seconds * (seconds - 0.005)) + 0.05
+        check(abs(frames / seconds - rate) <= slack,
+              "%d frames in %.2f s is not %.1f frames per second" % (frames, seconds, rate))
+    print("frame rate:", lines[0])
+
+
+def check_clean_exit(demo, timeout=60.0):
+    status = demo.wait(timeout)
+    check(status == 0, "exit status %d, stderr %r" % (status, demo.stderr()))
+    check_frame_rate_line(demo)
+
+
+def press_close_button(x, window, sender):
+    check(sender, "--send-wm-delete is needed for this scenario")
+    x.run(sender, window)
+
+
+def with_demo(args, body):
+    """Runs body(x, demo, window) against a fresh server and demo."""
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+            Xvfb(workdir) as x:
+        demo = Demo(args.raylattice, x.env(), workdir)
+        try:
+            window = find_window(x, demo)
+            body(x, demo, window)
+        finally:
+            demo.stop()
+
+
+# Scenarios ---------------------------------------------------------------
+
+def scenario_window(args):
+    def body(x, demo, window):
+        check(window_geometry(x, window) == (WIDTH, HEIGHT),
+              "window is %dx%d" % window_geometry(x, window))
+        check(window_title(x, window) == TITLE, "window title %r" % window_title(x, window))
+        first = screenshot(x, window)
+        check_frame(first, "first screenshot")
+
+        # A screenshot can catch the window between two frames' updates, so
+        # the thumbnail rule needs only one untorn shot among several.
+        worst = None
+        for attempt in range(40):
+            rows = screenshot(x, window)
+            check_frame(rows, "screenshot %d" % attempt)
+            faults = thumbnail_faults(rows)
+            if not faults:
+                print("thumbnail matched on screenshot %d" % (attempt + 1))
+                break
+            worst = faults
+        else:
+            raise Failure("thumbnail never matched the frame at every 8th pixel; "
+                          "last mismatches at %s" % worst[:5])
+
+        wait_for_change(x, window, first, "the picture to change")
+        hold_key(x, window, "Escape")
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
+def scenario_esc(args):
+    def body(x, demo, window):
+        hold_key(x, window, "Escape")
+        check_clean_exit(demo)
+        check(demo.stderr() == "", "stderr not empty: %r" % demo.stderr())
+    with_demo(args, body)
+
+
+def unused_display_number():
+    for number in range(999, 500, -1):
+        if not (os.path.exists("/tmp/.X11-unix/X%d" % number)
+                or os.path.exists("/tmp/.X%d-lock" % number)):
+            return number
+    raise Failure("no unused display number")
+
+
+def scenario_no_display(args):
+    cases = [
+        ("DISPLAY unset", None),
+        ("DISPLAY naming no server", ":%d" % unused_display_number()),
+    ]
+    for name, display in cases:
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        if display:
+            env["DISPLAY"] = display
+        try:
+            done = subprocess.run([args.raylattice], env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: raylattice hung" % name)
+        err = done.stderr.decode(errors="replace")
+        check(done.returncode == 1, "%s: exit status %d (stderr %r)"
+              % (name, done.returncode, err))
+        check(done.stdout == b"", "%s: stdout %r" % (name, done.stdout))
+        lines = err.split("\n")
+        check(len(lines) == 2 and lines[1] == "" and lines[0].startswith("raylattice: ")
+              and len(lines[0]) > len("raylattice: "),
+              "%s: stderr is not one line starting 'raylattice: ': %r" % (name, err))
+        print("%s: %s" % (name, lines[0]))
+
+
+def scenario_close_button(args):
+    def body(x, demo, window):
+        press_close_button(x, window, args.send_wm_delete)
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
+def scenario_scenes(args):
+    def body(x, demo, window):
+        previous = screenshot(x, window)
+        for keysym in ("F1", "F2", "F3"):
+            hold_key(x, window, keysym)
+            rows = wait_for_change(x, window, previous,
+                                   "the picture to change after %s" % keysym)
+            check_frame(rows, "after %s" % keysym)
+            check(demo.alive(), "raylattice exited after %s" % keysym)
+            previous = rows
+        hold_key(x, window, "Escape")
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
+SOAK_KEYS = ("F1", "F2", "F3", "BackSpace", "KP_Add", "KP_Subtract")
+
+
+def scenario_soak(args):
+    rng = random.Random(args.seed)
+
+    def body(x, demo, window):
+        time.sleep(1.0)
+        start_rss = demo.rss_kb()
+        deadline = time.monotonic() + args.soak_seconds
+        presses = 0
+        next_shot = time.monotonic() + 5
+        focus(x, window)
+        while time.monotonic() < deadline:
+            keys = rng.sample(SOAK_KEYS, rng.choice((1, 1, 1, 2, 3)))
+            for keysym in keys:
+                x.run("xdotool", "keydown", keysym)
+            time.sleep(rng.uniform(0.02, 0.4))
+            for keysym in keys:
+                x.run("xdotool", "keyup", keysym)
+            presses += 1
+            check(demo.alive(), "raylattice died during the soak: " + demo.stderr())
+            if time.monotonic() >= next_shot:
+                faults = palette_faults(screenshot(x, window))
+                check(not faults, "pixels outside the grey palette: %s" % faults[:3])
+                next_shot = time.monotonic() + 5
+            time.sleep(rng.uniform(0.0, 0.2))
+        end_rss = demo.rss_kb()
+        print("soak: seed %d, %d key presses, VmRSS %d kB after 1 s, %d kB at the end"
+              % (args.seed, presses, start_rss, end_rss))
+        if args.sanitized:
+            # The sanitizer runtime's shadow memory, quarantine and stack
+            # records grow with every allocation the libraries make.
+            print("soak: VmRSS not checked in a sanitized build")
+        else:
+            check(abs(end_rss - start_rss) <= 512,
+                  "VmRSS went from %d kB to %d kB" % (start_rss, end_rss))
+        press_close_button(x, window, args.send_wm_delete)
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
+SCENARIOS = {
+    "window": scenario_window,
+    "esc": scenario_esc,
+    "no-display": scenario_no_display,
+    "close-button": scenario_close_button,
+    "scenes": scenario_scenes,
+    "soak": scenario_soak,
+}
+
+
+def on_alarm(_signum, _frame):
+    raise TimedOut()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--raylattice", required=True)
+    parser.add_argument("--send-wm-delete")
+    parser.add_argument("--timeout", type=int, default=100,
+                        help="seconds before the scenario gives up")
+    parser.add_argument("--seed", type=int, default=20261223)
+    parser.add_argument("--soak-seconds", type=float, default=60.0)
+    parser.add_argument("--sanitized", action="store_true",
+                        help="raylattice is built with the sanitizers")
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+
+    signal.signal(signal.SIGALRM, on_alarm)
+    # A runner that gives up sends SIGTERM: clean up the servers all the same.
+    signal.signal(signal.SIGTERM, on_alarm)
+    signal.alarm(args.timeout)
+    try:
+        SCENARIOS[args.scenario](args)
+    except Failure as failure:
+        print("FAIL %s: %s" % (args.scenario, failure), file=sys.stderr)
+        return 1
+    except TimedOut:
+        print("FAIL %s: gave up after %d s" % (args.scenario, args.timeout), file=sys.stderr)
+        return 1
+    finally:
+        signal.alarm(0)
+    print("PASS", args.scenario)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
