@@ -64,6 +64,44 @@ protected:
 
     static bool is_lattice_cell(int x, int y) { return x % 8 == 0 && y % 8 == 0; }
 
+    // Casts the one ray dir into every lattice cell with caster and gives
+    // its u and v, after checking that all 1,066 cells agree.
+    static tex_coord cast_one_ray_with(void (*caster)(), vec3 dir)
+    {
+        aim_all_rays(dir);
+        fill_grid(tex_coord{0xDEAD, 0xBEEF});
+        caster();
+        const tex_coord first = grid.cell[0][0];
+        for (int x = 0; x <= 320; x += 8)
+            for (int y = 0; y <= 200; y += 8)
+                if (grid.cell[x][y].u != first.u || grid.cell[x][y].v != first.v) {
+                    ADD_FAILURE() << "lattice cells of one ray differ at " << x << "," << y;
+                    return first;
+                }
+        return first;
+    }
+
     // gtest makes each fixture with new, so the 258 KB copy is not on the stack.
     saved_globals saved;
 };
+
+// One ray from one camera position and the u and v it must store.
+struct ray_case {
+    const char *name;
+    vec3 camera;
+    vec3 dir;
+    uint16_t u, v;
+};
+
+template <size_t N>
+void check_rays(tex_coord (*cast_one_ray)(vec3), const ray_case (&cases)[N])
+{
+    for (const ray_case &c : cases) {
+        cam_x = c.camera.x;
+        cam_y = c.camera.y;
+        cam_z = c.camera.z;
+        const tex_coord got = cast_one_ray(c.dir);
+        EXPECT_EQ(got.u, c.u) << c.name;
+        EXPECT_EQ(got.v, c.v) << c.name;
+    }
+}

@@ -10,20 +10,7 @@ namespace {
 
 class PlanesTest : public GlobalStateTest {
 protected:
-    static tex_coord cast_one_ray(vec3 dir)
-    {
-        aim_all_rays(dir);
-        fill_grid(tex_coord{0xDEAD, 0xBEEF});
-        cast_planes();
-        const tex_coord first = grid.cell[0][0];
-        for (int x = 0; x <= 320; x += 8)
-            for (int y = 0; y <= 200; y += 8)
-                if (grid.cell[x][y].u != first.u || grid.cell[x][y].v != first.v) {
-                    ADD_FAILURE() << "lattice cells of one ray differ at " << x << "," << y;
-                    return first;
-                }
-        return first;
-    }
+    static tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_planes, dir); }
 };
 
 // Under the identity from the origin: cell (0, 0) looks down to y = -256,
@@ -38,13 +25,6 @@ TEST_F(PlanesTest, WorkedExample)
     EXPECT_EQ(grid.cell[320][200].u, 409);
     EXPECT_EQ(grid.cell[320][200].v, 307);
 }
-
-struct ray_case {
-    const char *name;
-    vec3 camera;
-    vec3 dir;
-    uint16_t u, v;
-};
 
 const ray_case ray_cases[] = {
     {"parallel to the planes", {12, 34, 56}, {1, 0, 0}, 0, 0},
@@ -70,15 +50,7 @@ const ray_case ray_cases[] = {
     {"near the horizon, in range", {0.5f, 0, 0.5f}, {0.001f, 0.001f, 1}, 256, 59392},
 };
 
-TEST_F(PlanesTest, SingleRays)
-{
-    for (const ray_case &c : ray_cases) {
-        set_camera(c.camera.x, c.camera.y, c.camera.z);
-        const tex_coord got = cast_one_ray(c.dir);
-        EXPECT_EQ(got.u, c.u) << c.name;
-        EXPECT_EQ(got.v, c.v) << c.name;
-    }
-}
+TEST_F(PlanesTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
 
 // With cam_y = 0 the two planes are equally far, so (dx, dy, dz) and
 // (dx, -dy, dz) meet them at the same x and z.

@@ -12,20 +12,7 @@ namespace {
 
 class SphereTest : public GlobalStateTest {
 protected:
-    static tex_coord cast_one_ray(vec3 dir)
-    {
-        aim_all_rays(dir);
-        fill_grid(tex_coord{0xDEAD, 0xBEEF});
-        cast_sphere();
-        const tex_coord first = grid.cell[0][0];
-        for (int x = 0; x <= 320; x += 8)
-            for (int y = 0; y <= 200; y += 8)
-                if (grid.cell[x][y].u != first.u || grid.cell[x][y].v != first.v) {
-                    ADD_FAILURE() << "lattice cells of one ray differ at " << x << "," << y;
-                    return first;
-                }
-        return first;
-    }
+    static tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_sphere, dir); }
 };
 
 struct cell_case {
@@ -75,13 +62,6 @@ TEST_F(SphereTest, CameraInsideEveryRayHits)
     }
 }
 
-struct ray_case {
-    const char *name;
-    vec3 camera;
-    vec3 dir;
-    uint16_t u, v;
-};
-
 const ray_case ray_cases[] = {
     // From the centre along the axes: the equator and the meridians.
     {"hit at (r, 0, 0)", {0, 0, 0}, {1, 0, 0}, 128, 0},
@@ -120,19 +100,6 @@ const ray_case rounding_cases[] = {
     {"outside: near root taken",
      {-0x1.61e446p+6f, 0x1.3949fcp+6f, -0x1.43796cp+9f}, {-0x1.57f96ap-1f, 0x1.0dd17ap-2f, 0x1.626fbep-1f}, 151, 151},
 };
-
-template <size_t N>
-void check_rays(tex_coord (*cast_one_ray)(vec3), const ray_case (&cases)[N])
-{
-    for (const ray_case &c : cases) {
-        cam_x = c.camera.x;
-        cam_y = c.camera.y;
-        cam_z = c.camera.z;
-        const tex_coord got = cast_one_ray(c.dir);
-        EXPECT_EQ(got.u, c.u) << c.name;
-        EXPECT_EQ(got.v, c.v) << c.name;
-    }
-}
 
 TEST_F(SphereTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
 

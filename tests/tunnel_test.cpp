@@ -12,20 +12,7 @@ class TunnelTest : public GlobalStateTest {
 protected:
     // Casts with every lattice ray along dir and returns the cell value,
     // after checking that all lattice cells agree.
-    static tex_coord cast_one_ray(vec3 dir)
-    {
-        aim_all_rays(dir);
-        fill_grid(tex_coord{0xDEAD, 0xBEEF});
-        cast_tunnel();
-        const tex_coord first = grid.cell[0][0];
-        for (int x = 0; x <= 320; x += 8)
-            for (int y = 0; y <= 200; y += 8)
-                if (grid.cell[x][y].u != first.u || grid.cell[x][y].v != first.v) {
-                    ADD_FAILURE() << "lattice cells of one ray differ at " << x << "," << y;
-                    return first;
-                }
-        return first;
-    }
+    static tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_tunnel, dir); }
 };
 
 TEST_F(TunnelTest, FirstFrameCells)
@@ -64,13 +51,6 @@ TEST_F(TunnelTest, CameraInsideEveryRayOffTheAxisHits)
         for (int y = 0; y <= 200; y += 8)
             EXPECT_FALSE(grid.cell[x][y].u == 0 && grid.cell[x][y].v == 0) << x << "," << y;
 }
-
-struct ray_case {
-    const char *name;
-    vec3 camera;
-    vec3 dir;
-    uint16_t u, v;
-};
 
 const ray_case ray_cases[] = {
     // dx = dy = 0: a = b = 0, D = 0.
@@ -123,19 +103,6 @@ const ray_case rounding_cases[] = {
     {"outside: near root taken",
      {0x1.05e17cp+8f, -0x1.6d3e58p+6f, 0x1.113fp+6f}, {-0x1.f04cd4p-1f, -0x1.da44b4p-3f, -0x1.50c476p-4f}, 31, 66},
 };
-
-template <size_t N>
-void check_rays(tex_coord (*cast_one_ray)(vec3), const ray_case (&cases)[N])
-{
-    for (const ray_case &c : cases) {
-        cam_x = c.camera.x;
-        cam_y = c.camera.y;
-        cam_z = c.camera.z;
-        const tex_coord got = cast_one_ray(c.dir);
-        EXPECT_EQ(got.u, c.u) << c.name;
-        EXPECT_EQ(got.v, c.v) << c.name;
-    }
-}
 
 TEST_F(TunnelTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
 
