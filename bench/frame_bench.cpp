@@ -181,18 +181,17 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
 }
 
 // The bytes a frame cannot avoid: the 320 x 201 grid cells the
-// interpolation writes (row 200 included, the cells the composition's
-// columns span), read back once, and the 64,000-byte frame written.
+// interpolation writes (row 200 included: the composition's columns span
+// it), read back once as the composition reads them, and the 64,000-byte
+// frame written.  Plain fills and a plain read, as fast as the library's
+// memset and a vectorised loop go.
 const size_t GRID_BYTES = VIEW_WIDTH * GRID_ROWS * sizeof(tex_coord);
 
 void memory_floor(benchmark::State &st)
 {
-    static uint64_t source[GRID_BYTES / 8];
-    for (size_t i = 0; i < GRID_BYTES / 8; i++)
-        source[i] = i * 0x9E3779B97F4A7C15ull;
     uint8_t fill = 0;
     for (auto _ : st) {
-        std::memcpy(&grid, source, GRID_BYTES);
+        std::memset(&grid, fill, GRID_BYTES);
         benchmark::ClobberMemory();
         const uint64_t *cells = reinterpret_cast<const uint64_t *>(&grid);
         uint64_t sum = 0;
