@@ -21,5 +21,15 @@ test:
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -LE e2e
 
+# Benchmarks in their own Release build: every stage and scene against the
+# per-pixel and memory baselines, then the frame rate on screen under Xvfb.
+bench:
+	scripts/install-deps bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRAYLATTICE_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --build build-bench -j $(JOBS) --target frame_bench present_floor raylattice
+	build-bench/bench/frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	bench/onscreen build-bench
+
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize build-bench

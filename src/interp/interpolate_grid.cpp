@@ -1,54 +1,92 @@
 // Bilinear interpolation of the lattice in 8.8 fixed point.
 #include "interpolate_grid.h"
 
+#include <cstring>
+
 #include "raylattice.h"
 
-// One block of one component.  The corners are read before any cell is
-// written; TR, BL and BR belong to blocks filled later (or to column 320
-// and row 200, never filled), so they still hold the cast values.
+// The fixed-point quantities of one component of one block.  The steps are
+// corner differences * 256 shifted right unsigned: a negative difference
+// leaves an excess of 2^29 (or 2^26 for the cross step), a multiple of
+// 2^26 however often it is added, and bits 8..23 that are stored are those
+// of the exact signed steps.
+struct block_steps {
+    uint32_t left, right_step, down_step, cross_step;
+};
+
+static block_steps steps_of(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br)
+{
+    return block_steps{tl << 8, ((tr - tl) << 8) >> 3, ((bl - tl) << 8) >> 3,
+                       ((tl - tr - bl + br) << 8) >> 6};
+}
+
+// Four 32-bit lanes, one per row: the running values of rows j..j+3 of a
+// block, stepped together.
+typedef uint32_t row_lanes __attribute__((vector_size(16)));
+
+// The running values and right steps of the block's 8 rows, one
+// component, in two sets of four lanes: row j starts at the left value
+// after j down steps and advances by the right step after j cross steps.
+// Rows 4..7 take four steps at once from rows 0..3; the sums wrap modulo
+// 2^32, so any grouping of the additions gives the same bits.
+struct row_values {
+    row_lanes value[2], step[2];
+};
+
+static row_lanes four_rows(uint32_t first, uint32_t increment)
+{
+    const uint32_t second = first + increment, third = second + increment;
+    return row_lanes{first, second, third, third + increment};
+}
+
+static row_values start_rows(block_steps s)
+{
+    row_values rows;
+    rows.value[0] = four_rows(s.left, s.down_step);
+    rows.step[0] = four_rows(s.right_step, s.cross_step);
+    rows.value[1] = rows.value[0] + 4 * s.down_step;
+    rows.step[1] = rows.step[0] + 4 * s.cross_step;
+    return rows;
+}
+
+// Four cells as the grid holds them, u in the low and v in the high half
+// of each 32-bit lane: bits 8..23 of the running values of u and of v.
+static row_lanes cells_of(row_lanes u, row_lanes v)
+{
+    return ((u >> 8) & 0xFFFF) | ((v << 8) & 0xFFFF0000);
+}
+
+// One block, both components at once, one column of 8 cells after another:
+// the 8 cells of a column are contiguous in the column-major grid.  The
+// corners are read before any cell is written.
 //
 // The running value is stepped before each store, so column X + i gets the
 // value at fraction (i + 1) / 8 across the block: the interpolated surface
 // sits one column left of the lattice, and column X + 7 of row Y is TR.
-//
-// The steps are corner differences * 256 shifted right unsigned: a negative
-// difference leaves an excess of 2^29 (or 2^26 for the cross step), a
-// multiple of 2^26 however often it is added, and bits 8..23 that are
-// stored are those of the exact signed steps.
-static void interpolate_block(int X, int Y, uint16_t tex_coord::*component)
+static void interpolate_block(int X, int Y)
 {
-    const uint32_t tl = grid.cell[X][Y].*component;
-    const uint32_t tr = grid.cell[X + 8][Y].*component;
-    const uint32_t bl = grid.cell[X][Y + 8].*component;
-    const uint32_t br = grid.cell[X + 8][Y + 8].*component;
+    const tex_coord tl = grid.cell[X][Y], tr = grid.cell[X + 8][Y];
+    const tex_coord bl = grid.cell[X][Y + 8], br = grid.cell[X + 8][Y + 8];
+    row_values u = start_rows(steps_of(tl.u, tr.u, bl.u, br.u));
+    row_values v = start_rows(steps_of(tl.v, tr.v, bl.v, br.v));
 
-    uint32_t left = tl << 8;
-    uint32_t right_step = ((tr - tl) << 8) >> 3;
-    const uint32_t down_step = ((bl - tl) << 8) >> 3;
-    const uint32_t cross_step = ((tl - tr - bl + br) << 8) >> 6;
-
-    for (int y = Y; y < Y + 8; y++) {
-        uint32_t value = left;
-        for (int x = X; x < X + 8; x++) {
-            value += right_step;
-            grid.cell[x][y].*component = (uint16_t)(value >> 8);
+    for (int x = X; x < X + 8; x++) {
+        for (int half = 0; half < 2; half++) {
+            u.value[half] += u.step[half];
+            v.value[half] += v.step[half];
+            const row_lanes cells = cells_of(u.value[half], v.value[half]);
+            std::memcpy(&grid.cell[x][Y + 4 * half], &cells, sizeof cells);
         }
-        left += down_step;
-        right_step += cross_step;
     }
 }
 
-// Blocks row by row, left to right, so every corner is read before the
-// block that owns it as its top-left cell is filled.
-static void interpolate_component(uint16_t tex_coord::*component)
-{
-    for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
-        for (int X = 0; X < VIEW_WIDTH; X += 8)
-            interpolate_block(X, Y, component);
-}
-
+// Columns of blocks left to right, each top to bottom.  A block's corners
+// TR and BR lie in the next column of blocks (or in column 320), BL in the
+// next block down (or in row 200), so each corner is read before the block
+// that owns it as its top-left cell is filled.
 void interpolate_grid()
 {
-    interpolate_component(&tex_coord::u);
-    interpolate_component(&tex_coord::v);
+    for (int X = 0; X < VIEW_WIDTH; X += 8)
+        for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
+            interpolate_block(X, Y);
 }

@@ -2,25 +2,28 @@
 #include <cmath>
 
 #include "lattice_walk.h"
+#include "surfaces.h"
+
+tex_coord planes_surface(const vec3 &d)
+{
+    const int H = plane_height;
+    // The sign of dy alone picks the plane; a ray parallel to both
+    // stores 0, 0 and divides by nothing.
+    ext t;
+    if (d.y > 0)
+        t = (H - (ext)cam_y) / d.y;
+    else if (d.y < 0)
+        t = (-H - (ext)cam_y) / d.y;
+    else
+        return tex_coord{0, 0};
+    const ext hx = cam_x + t * d.x;
+    const float hz = (float)(cam_z + t * d.z);
+    // Toward the horizon t grows without limit; truncate_coord stores
+    // 0 once a coordinate leaves the 64-bit range.
+    return tex_coord{truncate_coord(fabsl(hx)), truncate_coord(fabsl((ext)hz))};
+}
 
 void cast_planes()
 {
-    const int H = plane_height;
-
-    walk_lattice([H](const vec3 &d) -> tex_coord {
-        // The sign of dy alone picks the plane; a ray parallel to both
-        // stores 0, 0 and divides by nothing.
-        ext t;
-        if (d.y > 0)
-            t = (H - (ext)cam_y) / d.y;
-        else if (d.y < 0)
-            t = (-H - (ext)cam_y) / d.y;
-        else
-            return tex_coord{0, 0};
-        const ext hx = cam_x + t * d.x;
-        const float hz = (float)(cam_z + t * d.z);
-        // Toward the horizon t grows without limit; truncate_coord stores
-        // 0 once a coordinate leaves the 64-bit range.
-        return tex_coord{truncate_coord(fabsl(hx)), truncate_coord(fabsl((ext)hz))};
-    });
+    walk_lattice(planes_surface);
 }

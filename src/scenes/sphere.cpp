@@ -3,43 +3,51 @@
 #include <cmath>
 
 #include "lattice_walk.h"
+#include "surfaces.h"
+
+float sphere_k()
+{
+    const int r2 = sphere_radius * sphere_radius;
+    return (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y + (ext)cam_z * cam_z - r2);
+}
+
+tex_coord sphere_surface(const vec3 &d, float k)
+{
+    const int r = sphere_radius;
+    const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
+    const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y + (ext)d.z * cam_z;
+    const ext b = h + h;
+    const ext D = b * b - (4 * a) * k;
+    if (!(D > 0))
+        return tex_coord{0, 0};
+    const float s = (float)sqrt((double)D);
+    const ext t1 = (-b - s) / (a + a);
+    const ext t2 = (s - b) / (a + a);
+    // With the camera outside and the sphere behind it both roots are
+    // negative; t2 is still taken and the point behind is textured.
+    const ext t = t1 > 0 ? t1 : t2;
+    const float hx = (float)(cam_x + t * d.x);
+    const ext hy = cam_y + t * d.y;
+    const float hz = (float)(cam_z + t * d.z);
+
+    // Near a pole the unrounded hy can overshoot r by a few parts in
+    // 10^8 (s and k were rounded to float); clamping keeps asin defined
+    // and gives such a ray the pole's value, like its neighbours.
+    double q = (double)(hy / r);
+    if (q > 1)
+        q = 1;
+    else if (q < -1)
+        q = -1;
+    const ext latitude = 128 * (ext)asin(q) + 128;
+    // On the polar axis (hx = hz = 0) the longitude is whatever atan2
+    // gives for the signed zeros there.
+    const ext theta = atan2((double)hz, (double)hx);
+    const ext longitude = theta * 256 / 3.141592653589793;
+    return tex_coord{truncate_coord(latitude), truncate_coord(fabsl(longitude))};
+}
 
 void cast_sphere()
 {
-    const int r = sphere_radius;
-    const int r2 = r * r;
-    const float k = (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y + (ext)cam_z * cam_z - r2);
-
-    walk_lattice([k, r](const vec3 &d) -> tex_coord {
-        const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
-        const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y + (ext)d.z * cam_z;
-        const ext b = h + h;
-        const ext D = b * b - (4 * a) * k;
-        if (!(D > 0))
-            return tex_coord{0, 0};
-        const float s = (float)sqrt((double)D);
-        const ext t1 = (-b - s) / (a + a);
-        const ext t2 = (s - b) / (a + a);
-        // With the camera outside and the sphere behind it both roots are
-        // negative; t2 is still taken and the point behind is textured.
-        const ext t = t1 > 0 ? t1 : t2;
-        const float hx = (float)(cam_x + t * d.x);
-        const ext hy = cam_y + t * d.y;
-        const float hz = (float)(cam_z + t * d.z);
-
-        // Near a pole the unrounded hy can overshoot r by a few parts in
-        // 10^8 (s and k were rounded to float); clamping keeps asin defined
-        // and gives such a ray the pole's value, like its neighbours.
-        double q = (double)(hy / r);
-        if (q > 1)
-            q = 1;
-        else if (q < -1)
-            q = -1;
-        const ext latitude = 128 * (ext)asin(q) + 128;
-        // On the polar axis (hx = hz = 0) the longitude is whatever atan2
-        // gives for the signed zeros there.
-        const ext theta = atan2((double)hz, (double)hx);
-        const ext longitude = theta * 256 / 3.141592653589793;
-        return tex_coord{truncate_coord(latitude), truncate_coord(fabsl(longitude))};
-    });
+    const float k = sphere_k();
+    walk_lattice([k](const vec3 &d) { return sphere_surface(d, k); });
 }

@@ -1,0 +1,304 @@
+// Benchmarks of every stage of a frame, of each scene, and of the two
+// baselines the frame is judged against: the same scene cast ray by ray for
+// all 64,000 pixels, and a plain copy of the bytes a frame must touch.
+//
+// Every frame is driven along the real camera path (speed, sway, turning),
+// restarted every PATH_FRAMES frames so that runs of any length see the same
+// frames.  A stage benchmark runs the whole frame pipeline and times only
+// its own stage, so each stage finds the caches as the demo leaves them.
+// After the run the medians are set against each other and printed as
+// ratios with the targets they are held to.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "composition.h"
+#include "frame_loop.h"
+#include "interpolate_grid.h"
+#include "raylattice.h"
+#include "scenes.h"
+#include "surfaces.h"
+
+namespace {
+
+const int PATH_FRAMES = 2048;
+
+// Where a scene's path starts: the keys pressed once before the first
+// frame, then frames run without timing until the camera is in place.
+struct scene_path {
+    const char *name;
+    key_state start_keys;
+    int speed;
+    int lead_in_frames;
+};
+
+const key_state NO_KEYS{};
+const key_state F2_KEYS{false, true, false, false, false, false, false};
+const key_state F3_KEYS{false, false, true, false, false, false, false};
+
+const scene_path TUNNEL{"tunnel", NO_KEYS, 15, 0};
+// F2 leaves speed 0: the camera sways around the centre of the sphere.
+const scene_path SPHERE_INSIDE{"sphere_inside", F2_KEYS, 0, 0};
+// At speed 2 the camera leaves the sphere after 300 frames; the path then
+// runs from cam_z = 700 to about 4,800, the sphere shrinking ahead of it.
+const scene_path SPHERE_OUTSIDE{"sphere_outside", F2_KEYS, 2, 350};
+const scene_path PLANES{"planes", F3_KEYS, 15, 0};
+
+uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
+uint8_t *frame_rows[VIEW_HEIGHT];
+
+struct path_walker {
+    const scene_path *path;
+    loop_state state;
+    int frames;
+};
+
+void start_path(path_walker &w)
+{
+    std::memset(&grid, 0, sizeof grid);
+    cam_x = cam_y = cam_z = 0.0f;
+    angle_x = angle_y = angle_z = 0.0f;
+    w.state = initial_loop_state();
+    apply_controls(w.state, w.path->start_keys);
+    w.state.speed = (uint8_t)w.path->speed;
+    for (int n = 0; n < w.path->lead_in_frames; n++)
+        advance_camera(w.state);
+    w.frames = 0;
+}
+
+void next_frame(path_walker &w)
+{
+    if (++w.frames == PATH_FRAMES)
+        start_path(w);
+}
+
+void set_up_frame_buffer()
+{
+    build_texture();
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        frame_rows[y] = frame[y];
+}
+
+void compose_with_thumbnail(const loop_state &state)
+{
+    compose_frame(frame_rows);
+    if (state.show_thumbnail)
+        draw_thumbnail([](int x, int y, int colour) { frame[y][x] = (uint8_t)colour; });
+}
+
+enum stage_name { CAST, INTERPOLATE, COMPOSE, DRAW_STAGES, WHOLE_FRAME };
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The demo's frame without the present; only the named stage is timed.
+// DRAW_STAGES is the interpolation, the composition and the thumbnail.
+void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed)
+{
+    set_up_frame_buffer();
+    path_walker w{&path, {}, 0};
+    start_path(w);
+    for (auto _ : st) {
+        using clock = std::chrono::steady_clock;
+        double seconds = 0;
+        clock::time_point t = clock::now();
+        advance_camera(w.state);
+        if (timed == CAST)
+            t = clock::now();
+        cast_scene(w.state.scene);
+        if (timed == CAST)
+            seconds = seconds_since(t);
+        if (timed == INTERPOLATE || timed == DRAW_STAGES)
+            t = clock::now();
+        interpolate_grid();
+        if (timed == INTERPOLATE)
+            seconds = seconds_since(t);
+        if (timed == COMPOSE)
+            t = clock::now();
+        compose_with_thumbnail(w.state);
+        if (timed == COMPOSE || timed == DRAW_STAGES || timed == WHOLE_FRAME)
+            seconds = seconds_since(t);
+        benchmark::DoNotOptimize(frame);
+        st.SetIterationTime(seconds);
+        next_frame(w);
+    }
+}
+
+// The camera step and make_view_matrix alone: too short for the clock
+// calls of the pipeline, so it is timed by the benchmark's own loop.
+void camera_step(benchmark::State &st)
+{
+    path_walker w{&TUNNEL, {}, 0};
+    start_path(w);
+    for (auto _ : st) {
+        advance_camera(w.state);
+        benchmark::DoNotOptimize(view_matrix);
+        next_frame(w);
+    }
+}
+
+// The baseline of the lattice: the same surface test and the same view
+// ray for every one of the 64,000 pixels, then the same composition.
+template <class Surface>
+void cast_every_pixel(Surface surface)
+{
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        for (int x = 0; x < VIEW_WIDTH; x++)
+            grid.cell[x][y] = surface(view_ray(x, y));
+}
+
+void cast_scene_per_pixel(int scene)
+{
+    if (scene == SCENE_SPHERE) {
+        const float k = sphere_k();
+        cast_every_pixel([k](const vec3 &d) { return sphere_surface(d, k); });
+    } else if (scene == SCENE_PLANES) {
+        cast_every_pixel(planes_surface);
+    } else {
+        const float k = tunnel_k();
+        cast_every_pixel([k](const vec3 &d) { return tunnel_surface(d, k); });
+    }
+}
+
+void per_pixel_frame(benchmark::State &st, const scene_path &path)
+{
+    set_up_frame_buffer();
+    path_walker w{&path, {}, 0};
+    start_path(w);
+    for (auto _ : st) {
+        advance_camera(w.state);
+        cast_scene_per_pixel(w.state.scene);
+        compose_with_thumbnail(w.state);
+        benchmark::DoNotOptimize(frame);
+        next_frame(w);
+    }
+}
+
+// The bytes a frame cannot avoid: the 320 x 201 grid cells the
+// interpolation writes (row 200 included: the composition's columns span
+// it), read back once as the composition reads them, and the 64,000-byte
+// frame written.  Plain fills and a plain read, as fast as the library's
+// memset and a vectorised loop go.
+const size_t GRID_BYTES = VIEW_WIDTH * GRID_ROWS * sizeof(tex_coord);
+
+void memory_floor(benchmark::State &st)
+{
+    uint8_t fill = 0;
+    for (auto _ : st) {
+        std::memset(&grid, fill, GRID_BYTES);
+        benchmark::ClobberMemory();
+        const uint64_t *cells = reinterpret_cast<const uint64_t *>(&grid);
+        uint64_t sum = 0;
+        for (size_t i = 0; i < GRID_BYTES / 8; i++)
+            sum ^= cells[i];
+        benchmark::DoNotOptimize(sum);
+        std::memset(frame, fill++, sizeof frame);
+        benchmark::ClobberMemory();
+    }
+}
+
+void register_benchmarks()
+{
+    benchmark::RegisterBenchmark("camera_step", camera_step);
+    struct timed_stage {
+        const char *name;
+        const scene_path *path;
+        stage_name stage;
+    };
+    const timed_stage stages[] = {
+        {"cast_tunnel", &TUNNEL, CAST},
+        {"cast_sphere/inside", &SPHERE_INSIDE, CAST},
+        {"cast_sphere/outside", &SPHERE_OUTSIDE, CAST},
+        {"cast_planes", &PLANES, CAST},
+        {"interpolate_grid", &TUNNEL, INTERPOLATE},
+        {"compose_and_thumbnail", &TUNNEL, COMPOSE},
+        {"interpolate_compose_thumbnail", &TUNNEL, DRAW_STAGES},
+        {"frame/tunnel", &TUNNEL, WHOLE_FRAME},
+        {"frame/sphere_inside", &SPHERE_INSIDE, WHOLE_FRAME},
+        {"frame/sphere_outside", &SPHERE_OUTSIDE, WHOLE_FRAME},
+        {"frame/planes", &PLANES, WHOLE_FRAME},
+    };
+    for (const timed_stage &s : stages)
+        benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage)->UseManualTime();
+    const scene_path *baselines[] = {&TUNNEL, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES};
+    for (const scene_path *p : baselines)
+        benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
+                                     per_pixel_frame, *p);
+    benchmark::RegisterBenchmark("memory_floor", memory_floor);
+}
+
+// Keeps the median real time of every benchmark (the single time when it
+// ran without repetitions) for the ratios.
+class median_reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> median_ns;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            const std::string name = r.run_name.function_name;
+            const double ns = r.GetAdjustedRealTime() * time_unit_ns(r.time_unit);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                median_ns[name] = ns;
+            else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
+                median_ns[name] = ns;
+        }
+    }
+
+private:
+    static double time_unit_ns(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kSecond: return 1e9;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kMicrosecond: return 1e3;
+        default: return 1;
+        }
+    }
+};
+
+// One line per target: the measured ratio, the target, and whether it holds.
+void print_ratios(const std::map<std::string, double> &ns)
+{
+    auto known = [&ns](const std::string &name) { return ns.count(name) != 0; };
+    std::printf("\nratios of medians (target in brackets)\n");
+    const char *scenes[] = {"tunnel", "sphere_inside", "sphere_outside", "planes"};
+    for (const char *scene : scenes) {
+        const std::string frame_name = std::string("frame/") + scene;
+        const std::string baseline = std::string("per_pixel/") + scene;
+        if (!known(frame_name) || !known(baseline))
+            continue;
+        const double ratio = ns.at(baseline) / ns.at(frame_name);
+        std::printf("  per-pixel casting / whole frame, %-15s %7.1fx  (>= 50x)  %s\n", scene, ratio,
+                    ratio >= 50 ? "met" : "MISSED");
+    }
+    if (known("interpolate_compose_thumbnail") && known("memory_floor")) {
+        const double ratio = ns.at("interpolate_compose_thumbnail") / ns.at("memory_floor");
+        std::printf("  interpolate + compose + thumbnail / memory floor %7.2fx  (<= 4x)   %s\n", ratio,
+                    ratio <= 4 ? "met" : "MISSED");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    register_benchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    median_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    print_ratios(reporter.median_ns);
+    return 0;
+}
