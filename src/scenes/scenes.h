@@ -12,8 +12,9 @@ void apply_matrix(vec3 &dst, const vec3 &src, const mat3 &M);
 // Scales v to unit length; the zero vector is left as it is.
 void normalize(vec3 &v);
 
-// Unit view direction of pixel (x, y) under view_matrix.  The casters ask
-// only for lattice points, but any pixel of the view plane may be asked.
+// Unit view direction of pixel (x, y), x in 0..320 and y in 0..200, under
+// view_matrix.  The casters ask only for lattice points, but any pixel of
+// the view plane may be asked.
 vec3 view_ray(int x, int y);
 
 // Each caster writes u and v into every lattice cell of grid.

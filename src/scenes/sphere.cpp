@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lattice_walk.h"
+#include "quadric_root.h"
 #include "surfaces.h"
 
 float sphere_k()
@@ -17,15 +18,9 @@ tex_coord sphere_surface(const vec3 &d, float k)
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
     const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y + (ext)d.z * cam_z;
     const ext b = h + h;
-    const ext D = b * b - (4 * a) * k;
-    if (!(D > 0))
+    ext t;
+    if (!quadric_root(a, b, k, t))
         return tex_coord{0, 0};
-    const float s = (float)sqrt((double)D);
-    const ext t1 = (-b - s) / (a + a);
-    const ext t2 = (s - b) / (a + a);
-    // With the camera outside and the sphere behind it both roots are
-    // negative; t2 is still taken and the point behind is textured.
-    const ext t = t1 > 0 ? t1 : t2;
     const float hx = (float)(cam_x + t * d.x);
     const ext hy = cam_y + t * d.y;
     const float hz = (float)(cam_z + t * d.z);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "lattice_walk.h"
+#include "quadric_root.h"
 #include "surfaces.h"
 
 float tunnel_k()
@@ -16,17 +17,10 @@ tex_coord tunnel_surface(const vec3 &d, float k)
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y;
     const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y;
     const ext b = h + h;
-    const ext D = b * b - (4 * a) * k;
-    // D > 0 implies a > 0, so the divisions below are defined.  A ray
-    // along the axis or tangent to the wall has D <= 0 and misses.
-    if (!(D > 0))
+    // A ray along the axis has a = b = 0 and misses like a tangent ray.
+    ext t;
+    if (!quadric_root(a, b, k, t))
         return tex_coord{0, 0};
-    const float s = (float)sqrt((double)D);
-    const ext t1 = (-b - s) / (a + a);
-    const ext t2 = (s - b) / (a + a);
-    // A near root of exactly 0 is not taken; the far root's sign is
-    // not tested.
-    const ext t = t1 > 0 ? t1 : t2;
     const ext hx = cam_x + t * d.x;
     const ext hy = cam_y + t * d.y;
     const float hz = (float)(cam_z + t * d.z);
