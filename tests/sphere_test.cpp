@@ -106,12 +106,20 @@ TEST_F(SphereTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
 TEST_F(SphereTest, RoundingPoints) { check_rays(cast_one_ray, rounding_cases); }
 
 // 128 + 64 pi = 329.06 at hy = r; 128 - 64 pi = -73.06 at hy = -r, kept in
-// two's complement.  The longitude on the axis itself is left open.
+// two's complement.
 TEST_F(SphereTest, Poles)
 {
     set_camera(0, 0, 0);
     EXPECT_EQ(cast_one_ray(vec3{0, 1, 0}).u, 329);
     EXPECT_EQ(cast_one_ray(vec3{0, -1, 0}).u, 0xFFB7);
+}
+
+// On the polar axis hx = hz = +0 and the longitude is atan2(+0, +0) = 0.
+TEST_F(SphereTest, PolarAxisTakesTheLongitudeAtan2GivesThere)
+{
+    set_camera(0, 0, 0);
+    EXPECT_EQ(cast_one_ray(vec3{0, 1, 0}).v, 0);
+    EXPECT_EQ(cast_one_ray(vec3{0, -1, 0}).v, 0);
 }
 
 // The unrounded hy of a ray, formed as the caster forms it, to show that a
