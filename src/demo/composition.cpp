@@ -41,7 +41,8 @@ static void column_indices(int x, int y, uint16_t index[16])
 
 // Pixels X..X+7 of rows y..y+7, column by column: the 8 cells of a column
 // are contiguous in the column-major grid.  The 8 texels of each row are
-// gathered into one 64-bit word, pixel X in its low byte, and stored at once.
+// gathered into one 64-bit word, pixel X in its low byte (the lowest
+// address on this little-endian machine), and stored at once.
 static void compose_block(uint8_t *const *rows, int X, int y)
 {
     uint64_t row_bytes[8] = {};
