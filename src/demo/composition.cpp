@@ -1,6 +1,8 @@
 // Texture, palette and composition.
 #include "composition.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 uint8_t texture[256 * 256];
@@ -21,40 +23,42 @@ void build_palette()
     }
 }
 
-// Four cells of a column as 32-bit lanes, u in the low and v in the high
-// half of each; the same 16 bytes seen as eight 16-bit lanes.
-typedef uint32_t cell_lanes __attribute__((vector_size(16)));
-typedef uint16_t half_lanes __attribute__((vector_size(16)));
-
-// The texel indices of four cells, in the even 16-bit lanes: (v << 8) + u
-// in 16 bits, v's low byte moved to bits 8..15 and u added, the carry out
-// of bit 15 dropped.
-static half_lanes texel_indices(const tex_coord *cells)
+// The texel indices of the 8 cells of a column from row y on, at the even
+// positions of index.  pmaddwd takes u and v as signed 16-bit lanes and
+// forms u + 256 * v in each 32-bit lane; the low 16 bits of that sum are
+// (v << 8) + u with 16-bit wrap-around, the signed reading of a lane
+// changing nothing modulo 2^16.  The indices are stored and read back one
+// by one, which costs fewer operations than taking them out of the lanes.
+static void column_indices(int x, int y, uint16_t index[16])
 {
-    cell_lanes c;
-    std::memcpy(&c, cells, sizeof c);
-    return (half_lanes)((((c >> 8) & 0xFF00) + c) & 0xFFFF);
+    const __m128i weights = _mm_set1_epi32(256 << 16 | 1);
+    const __m128i *cells = reinterpret_cast<const __m128i *>(&grid.cell[x][y]);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(index),
+                     _mm_madd_epi16(_mm_loadu_si128(cells), weights));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(index + 8),
+                     _mm_madd_epi16(_mm_loadu_si128(cells + 1), weights));
 }
 
-// Rows y..y+7, column by column: the eight cells of a column are
-// contiguous in the column-major grid, so they are read four at a time and
-// their indices formed together; the eight row pointers stay in registers.
-static void compose_band(uint8_t *const *rows, int y)
+// Pixels X..X+7 of rows y..y+7, column by column: the 8 cells of a column
+// are contiguous in the column-major grid.  The 8 texels of each row are
+// gathered into one 64-bit word, pixel X in its low byte (the lowest
+// address on this little-endian machine), and stored at once.
+static void compose_block(uint8_t *const *rows, int X, int y)
 {
-    uint8_t *row[8];
-    for (int j = 0; j < 8; j++)
-        row[j] = rows[y + j];
-    for (int x = 0; x < VIEW_WIDTH; x++) {
-        for (int half = 0; half < 8; half += 4) {
-            const half_lanes index = texel_indices(&grid.cell[x][y + half]);
-            for (int j = 0; j < 4; j++)
-                row[half + j][x] = texture[index[2 * j]];
-        }
+    uint64_t row_bytes[8] = {};
+    for (int i = 0; i < 8; i++) {
+        uint16_t index[16];
+        column_indices(X + i, y, index);
+        for (int j = 0; j < 8; j++)
+            row_bytes[j] |= (uint64_t)texture[index[2 * j]] << (8 * i);
     }
+    for (int j = 0; j < 8; j++)
+        std::memcpy(rows[y + j] + X, &row_bytes[j], sizeof row_bytes[j]);
 }
 
 void compose_frame(uint8_t *const *rows)
 {
     for (int y = 0; y < VIEW_HEIGHT; y += 8)
-        compose_band(rows, y);
+        for (int X = 0; X < VIEW_WIDTH; X += 8)
+            compose_block(rows, X, y);
 }

@@ -20,6 +20,14 @@ static block_steps steps_of(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br)
                        ((tl - tr - bl + br) << 8) >> 6};
 }
 
+// The steps times 256, modulo 2^32: every running value built from them is
+// the true one times 256, so bits 16..31 hold the bits 8..23 a cell stores.
+// Multiplying by 256 modulo 2^32 commutes with the wrapping additions.
+static block_steps shifted_up(block_steps s)
+{
+    return block_steps{s.left << 8, s.right_step << 8, s.down_step << 8, s.cross_step << 8};
+}
+
 // Four 32-bit lanes, one per row: the running values of rows j..j+3 of a
 // block, stepped together.
 typedef uint32_t row_lanes __attribute__((vector_size(16)));
@@ -50,10 +58,10 @@ static row_values start_rows(block_steps s)
 }
 
 // Four cells as the grid holds them, u in the low and v in the high half
-// of each 32-bit lane: bits 8..23 of the running values of u and of v.
+// of each 32-bit lane: the high halves of the shifted-up running values.
 static row_lanes cells_of(row_lanes u, row_lanes v)
 {
-    return ((u >> 8) & 0xFFFF) | ((v << 8) & 0xFFFF0000);
+    return (u >> 16) | (v & 0xFFFF0000);
 }
 
 // One block, both components at once, one column of 8 cells after another:
@@ -67,8 +75,8 @@ static void interpolate_block(int X, int Y)
 {
     const tex_coord tl = grid.cell[X][Y], tr = grid.cell[X + 8][Y];
     const tex_coord bl = grid.cell[X][Y + 8], br = grid.cell[X + 8][Y + 8];
-    row_values u = start_rows(steps_of(tl.u, tr.u, bl.u, br.u));
-    row_values v = start_rows(steps_of(tl.v, tr.v, bl.v, br.v));
+    row_values u = start_rows(shifted_up(steps_of(tl.u, tr.u, bl.u, br.u)));
+    row_values v = start_rows(shifted_up(steps_of(tl.v, tr.v, bl.v, br.v)));
 
     for (int x = X; x < X + 8; x++) {
         for (int half = 0; half < 2; half++) {

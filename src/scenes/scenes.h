@@ -27,5 +27,15 @@ void cast_scene(int scene);
 
 // A floating-point coordinate as the grid stores it: truncated toward zero
 // to a signed 64-bit integer, of which the low 16 bits are kept (a negative
-// value in two's complement).
-uint16_t truncate_coord(ext value);
+// value in two's complement).  Inline: every ray takes two, and a call
+// passes the long double through memory.
+inline uint16_t truncate_coord(ext value)
+{
+    // Beyond +-2^63 (and for infinities and NaN, which fail the test) the
+    // 64-bit truncation is undefined; such a ray, almost parallel to a
+    // plane, stores 0.
+    const ext limit = 9223372036854775808.0L;
+    if (!(value > -limit && value < limit))
+        return 0;
+    return (uint16_t)(int64_t)value;
+}

@@ -83,17 +83,6 @@ vec3 view_ray(int x, int y)
     return d;
 }
 
-uint16_t truncate_coord(ext value)
-{
-    // Beyond +-2^63 (and for infinities and NaN, which fail the test) the
-    // 64-bit truncation is undefined; such a ray, almost parallel to a
-    // plane, stores 0.
-    const ext limit = 9223372036854775808.0L;
-    if (!(value > -limit && value < limit))
-        return 0;
-    return (uint16_t)(int64_t)value;
-}
-
 void cast_scene(int scene)
 {
     switch (scene) {
