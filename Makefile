@@ -30,6 +30,5 @@ bench:
 	build-bench/bench/frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/onscreen build-bench
 
-
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize build-bench

@@ -83,13 +83,6 @@ void set_up_frame_buffer()
         frame_rows[y] = frame[y];
 }
 
-void compose_with_thumbnail(const loop_state &state)
-{
-    compose_frame(frame_rows);
-    if (state.show_thumbnail)
-        draw_thumbnail([](int x, int y, int colour) { frame[y][x] = (uint8_t)colour; });
-}
-
 enum stage_name { CAST, INTERPOLATE, COMPOSE, DRAW_STAGES, WHOLE_FRAME };
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -121,7 +114,7 @@ void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed
             seconds = seconds_since(t);
         if (timed == COMPOSE)
             t = clock::now();
-        compose_with_thumbnail(w.state);
+        compose_picture(w.state, frame_rows);
         if (timed == COMPOSE || timed == DRAW_STAGES || timed == WHOLE_FRAME)
             seconds = seconds_since(t);
         benchmark::DoNotOptimize(frame);
@@ -174,7 +167,7 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     for (auto _ : st) {
         advance_camera(w.state);
         cast_scene_per_pixel(w.state.scene);
-        compose_with_thumbnail(w.state);
+        compose_picture(w.state, frame_rows);
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }

@@ -22,10 +22,7 @@ void run_frames(loop_state &state, int frames)
 {
     const key_state no_keys{};
     for (int frame = 0; frame < frames; frame++) {
-        cast_frame(state);
-        compose_frame(rows);
-        if (state.show_thumbnail)
-            draw_thumbnail([](int x, int y, int colour) { pixels[y][x] = (uint8_t)colour; });
+        draw_frame(state, rows);
         apply_controls(state, no_keys);
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "composition.h"
+#include "frame_loop.h"
 #include "raylattice.h"
 
 namespace {
@@ -176,20 +177,27 @@ TEST_F(Composition, ThumbnailSamplesEveryEighthPixel)
             }
 }
 
-// Without the thumbnail step the corner keeps the composed image: the
-// composition itself draws no dots.
-TEST_F(Composition, CompositionAloneLeavesTheCornerComposed)
+// The thumbnail switch: with show_thumbnail 0 the corner keeps the
+// composed image (the composition itself draws no dots), with 1 it shows
+// the lattice dots.
+TEST_F(Composition, ThumbnailSwitchDecidesTheCorner)
 {
     fill_grid_randomly(4);
-    compose_frame(rows);
-    int differs = 0;
-    for (int y = 0; y < 25; y++)
-        for (int x = 0; x < 40; x++) {
-            ASSERT_EQ(frame[y][x], expected_texel(grid.cell[x][y])) << x << "," << y;
-            differs += frame[y][x] != expected_texel(grid.cell[8 * x][8 * y]);
-        }
-    // The random grid makes the corner and the thumbnail tell apart.
-    EXPECT_GT(differs, 900);
+    for (int show : {0, 1}) {
+        loop_state state = initial_loop_state();
+        state.show_thumbnail = show;
+        compose_picture(state, rows);
+        int differs = 0;
+        for (int y = 0; y < 25; y++)
+            for (int x = 0; x < 40; x++) {
+                const tex_coord composed = grid.cell[x][y], dot = grid.cell[8 * x][8 * y];
+                ASSERT_EQ(frame[y][x], expected_texel(show ? dot : composed))
+                    << "show_thumbnail " << show << " at " << x << "," << y;
+                differs += expected_texel(composed) != expected_texel(dot);
+            }
+        // The random grid makes the corner and the thumbnail tell apart.
+        EXPECT_GT(differs, 900);
+    }
 }
 
 TEST_F(Composition, AllZeroGridGivesABlackFrame)

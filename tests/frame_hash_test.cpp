@@ -119,9 +119,7 @@ protected:
     // wrote it (cast again on a copy, from the same camera).
     uint64_t frame_hash(const loop_state &state)
     {
-        compose_frame(rows);
-        if (state.show_thumbnail)
-            draw_thumbnail([this](int x, int y, int colour) { frame[y][x] = (uint8_t)colour; });
+        compose_picture(state, rows);
         fnv1a h;
         for (int y = 0; y < VIEW_HEIGHT; y++)
             h.bytes(frame[y], VIEW_WIDTH);

@@ -148,9 +148,7 @@ void compose_and_overlay(const loop_state &state)
     uint8_t *rows[VIEW_HEIGHT];
     for (int y = 0; y < VIEW_HEIGHT; y++)
         rows[y] = pixels[y];
-    compose_frame(rows);
-    if (state.show_thumbnail)
-        draw_thumbnail([](int x, int y, int colour) { pixels[y][x] = (uint8_t)colour; });
+    compose_picture(state, rows);
 }
 
 class LongRunTest : public ::testing::TestWithParam<int> {

@@ -101,9 +101,7 @@ run_hashes run_script(const script &s)
                 fnv1a(h.lattice, &grid.cell[x][y], sizeof(tex_coord));
         interpolate_grid();
         fnv1a(h.grid, &grid, sizeof grid);
-        compose_frame(rows);
-        if (state.show_thumbnail)
-            draw_thumbnail([](int x, int y, int colour) { frame[y][x] = (uint8_t)colour; });
+        compose_picture(state, rows);
         fnv1a(h.frame, frame, sizeof frame);
         apply_controls(state, keys_at(s, n));
     }

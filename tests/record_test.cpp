@@ -183,10 +183,7 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
     std::vector<frame> shown;
     loop_state state = initial_loop_state();
     for (int f = 0; f < frames; f++) {
-        cast_frame(state);
-        compose_frame(rows);
-        if (state.show_thumbnail)
-            draw_thumbnail([](int x, int y, int colour) { pixels[y][x] = (uint8_t)colour; });
+        draw_frame(state, rows);
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
         if (apply_controls(state, keys_at_frame(script, f)))
             break;

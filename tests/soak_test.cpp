@@ -188,14 +188,12 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
         if (fault.what)
             fault_frame = frame;
 
-        compose_frame(rows);
-        if (state.show_thumbnail)
-            draw_thumbnail([&dot_outside](int x, int y, int colour) {
-                if (x < 0 || x >= VIEW_WIDTH / 8 || y < 0 || y >= VIEW_HEIGHT / 8)
-                    dot_outside = true;
-                else
-                    pixels[y][x] = (uint8_t)colour;
-            });
+        compose_picture(state, rows, [&dot_outside](int x, int y, int colour) {
+            if (x < 0 || x >= VIEW_WIDTH / 8 || y < 0 || y >= VIEW_HEIGHT / 8)
+                dot_outside = true;
+            else
+                pixels[y][x] = (uint8_t)colour;
+        });
 
         // Where Esc would end the demo the soak goes on with the next frame.
         const unsigned combination = sequence.next();

@@ -33,15 +33,35 @@ void cast_frame(loop_state &state);
 // Returns true when Esc was down: the run ends after this frame.
 bool apply_controls(loop_state &state, const key_state &keys);
 
-// A frame up to its presentation: cast_frame, the composition into rows
-// (rows[y][x] is pixel (x, y)) and, while it is on, the thumbnail through
-// put_dot(x, y, colour).  The caller then presents the frame and applies
-// the keys.  The demo and the recorder both draw through this one path.
+// The picture of the frame just cast: the composition into rows (rows[y][x]
+// is pixel (x, y)) and, while it is on, the thumbnail through
+// put_dot(x, y, colour).
+template <class PutDot>
+inline void compose_picture(const loop_state &state, uint8_t *const *rows, PutDot put_dot)
+{
+    compose_frame(rows);
+    if (state.show_thumbnail)
+        draw_thumbnail(put_dot);
+}
+
+// The same with the thumbnail's dots written straight into rows.
+inline void compose_picture(const loop_state &state, uint8_t *const *rows)
+{
+    compose_picture(state, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
+}
+
+// A frame up to its presentation: cast_frame, then compose_picture.  The
+// caller then presents the frame and applies the keys.  The demo and the
+// recorder both draw through this one path.
 template <class PutDot>
 inline void draw_frame(loop_state &state, uint8_t *const *rows, PutDot put_dot)
 {
     cast_frame(state);
-    compose_frame(rows);
-    if (state.show_thumbnail)
-        draw_thumbnail(put_dot);
+    compose_picture(state, rows, put_dot);
+}
+
+inline void draw_frame(loop_state &state, uint8_t *const *rows)
+{
+    cast_frame(state);
+    compose_picture(state, rows);
 }

@@ -98,8 +98,7 @@ static void record(int frames)
     loop_state state = initial_loop_state();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        draw_frame(state, frame_rows,
-                   [](int x, int y, int colour) { frame_pixels[y][x] = (uint8_t)colour; });
+        draw_frame(state, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
         done = apply_controls(state, keys_at(frame));
