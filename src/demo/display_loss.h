@@ -1,7 +1,7 @@
 // What the demo does when its X display goes away.
 #pragma once
 
-// After allegro_init, which opens the X connection: when Xlib finds the
+// Before allegro_init, which opens the X connection: when Xlib finds the
 // connection broken, on whichever thread, the process writes one line on
 // stderr and ends at once with status 1.  Xlib's own handler would call
 // exit(), whose atexit handlers shut the library down on that thread while

@@ -130,11 +130,13 @@ int main(int argc, char **argv)
 
     // Without an X server allegro_init fails; going on would crash the
     // library in install_keyboard, so every start-up step is checked.
+    // The X connection opens inside allegro_init and can be lost there
+    // already; the library sets no I/O error handler of its own.
     note_ignored_stop_signals();
+    end_quietly_when_display_closes();
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
     install_stop_signal_handlers();
-    end_quietly_when_display_closes();
     if (install_keyboard() != 0) {
         const int status = fail("cannot install the keyboard handler");
         allegro_exit();
