@@ -8,6 +8,7 @@
 
 #include "composition.h"
 #include "frame_loop.h"
+#include "views.h"
 
 static BITMAP *buffer;
 static PALETTE palette;
@@ -30,12 +31,14 @@ static int fail(const char *what)
     return 1;
 }
 
-static void load_palette()
+// The grey palette, or the error view's own colours while it is shown.
+static void load_palette(int view)
 {
+    const grey_level *colours = view == VIEW_ERROR ? error_palette : grey_palette;
     for (int k = 0; k < 256; k++) {
-        palette[k].r = grey_palette[k].r;
-        palette[k].g = grey_palette[k].g;
-        palette[k].b = grey_palette[k].b;
+        palette[k].r = colours[k].r;
+        palette[k].g = colours[k].g;
+        palette[k].b = colours[k].b;
         palette[k].filler = 0;
     }
     set_palette(palette);
@@ -86,18 +89,21 @@ int main()
 
     build_texture();
     build_palette();
-    load_palette();
+    load_palette(VIEW_LATTICE);
 
     loop_state state = initial_loop_state();
+    view_state views = initial_view_state();
     long frames = 0;
     const auto start = std::chrono::steady_clock::now();
     bool done;
     do {
-        draw_frame(state, buffer->line,
-                   [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
+        draw_view_frame(state, views.view, buffer->line,
+                        [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
         blit(buffer, screen, 0, 0, 0, 0, 320, 200);
         frames++;
         done = apply_controls(state, poll_keys());
+        if (apply_view_key(views, key[KEY_F4] != 0))
+            load_palette(views.view);
     } while (!done && !close_requested);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
