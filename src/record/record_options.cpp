@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "frame_loop.h"
 #include "key_script.h"
 #include "raylattice.h"
 
@@ -21,6 +22,8 @@ void print_usage(FILE *out)
             "       raylattice-record --frame F [--frames N] [--keys SCRIPT] [--crop X,Y,W,H]\n"
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
             "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
+            "       raylattice-record --frames N [--keys SCRIPT] --quality\n"
+            "Every form takes --view V and --quality as well.\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -43,6 +46,16 @@ void print_usage(FILE *out)
             "                   of the demo's 256 indices: the same picture, smaller files\n"
             "  --raw OUT.raw    the frames as 64,000-byte colour-index buffers, row-major,\n"
             "                   one after the other (never cropped or zoomed)\n"
+            "  --view V         the picture of every output: lattice (the demo's, the\n"
+            "                   default), exact (each pixel's own ray) or error (where\n"
+            "                   the lattice picture differs from the exact one, in five\n"
+            "                   colours: same texel, same grey level, other grey level\n"
+            "                   with the coordinates 1, 2 to 7, or 8 or more apart)\n"
+            "  --quality        after the run, one line per scene cast on stdout, e.g.\n"
+            "                   'tunnel frames=60 wrong_texel=87.4734%% wrong_grey=55.8326%%\n"
+            "                   p50=2 p90=11 p99=135': the pixels showing another texel\n"
+            "                   and another grey level than their own ray, and the 50th,\n"
+            "                   90th and 99th percentile of the coordinate error\n"
             "  --help           this text\n"
             "\n"
             "On bad input it prints one line on stderr, writes nothing and exits with 2.\n",
@@ -107,6 +120,18 @@ static bool parse_crop(const char *text, std::string &error)
     return true;
 }
 
+static bool parse_view(const char *text, std::string &error)
+{
+    static const char *const names[VIEW_COUNT] = {"lattice", "exact", "error"};
+    for (int view = 0; view < VIEW_COUNT; view++)
+        if (strcmp(text, names[view]) == 0) {
+            options.view = view;
+            return true;
+        }
+    error = std::string("--view takes lattice, exact or error, not '") + text + "'";
+    return false;
+}
+
 static bool kind_of_output(const char *path, int &kind, std::string &error)
 {
     const size_t length = strlen(path);
@@ -139,8 +164,14 @@ static bool parse_option(int argc, char **argv, int &i, std::string &error)
         options.levels = true;
         return true;
     }
+    if (strcmp(name, "--quality") == 0) {
+        if (!once(options.quality, name, error))
+            return false;
+        options.quality = true;
+        return true;
+    }
     static const char *const with_value[] = {"--frames", "--keys", "--from", "--every", "-o", "--frame",
-                                             "--raw", "--crop", "--zoom", "--delay"};
+                                             "--raw", "--crop", "--zoom", "--delay", "--view"};
     bool known = false;
     for (const char *option : with_value)
         known = known || strcmp(name, option) == 0;
@@ -179,6 +210,12 @@ static bool parse_option(int argc, char **argv, int &i, std::string &error)
                parse_number_option(name, value, 1, MAX_DELAY, options.delay, error);
     if (strcmp(name, "--crop") == 0)
         return once(options.crop_given, name, error) && parse_crop(value, error);
+    if (strcmp(name, "--view") == 0) {
+        if (!once(options.view_given, name, error))
+            return false;
+        options.view_given = true;
+        return parse_view(value, error);
+    }
     if (strcmp(name, "--keys") == 0) {
         if (!once(options.keys_given, name, error))
             return false;
@@ -203,8 +240,8 @@ static bool check_combination(std::string &error)
 {
     const bool gif = options.output_kind == OUTPUT_GIF;
     const bool png = options.output_kind == OUTPUT_PNG;
-    if (!options.output && !options.raw)
-        error = "nothing to write: give -o OUT.gif, -o OUT.png or --raw OUT.raw (see --help)";
+    if (!options.output && !options.raw && !options.quality)
+        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality (see --help)";
     else if (!options.frames && !png)
         error = "--frames N is missing (see --help)";
     else if (png && options.still_frame < 0)
@@ -213,6 +250,8 @@ static bool check_combination(std::string &error)
         error = "--frame goes with -o OUT.png only";
     else if (!gif && options.delay)
         error = "--delay goes with -o OUT.gif only";
+    else if (options.levels && options.view == VIEW_ERROR)
+        error = "--levels applies to the grey pictures, not to --view error";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
         error = "--crop, --zoom and --levels apply to -o output, not to --raw";
     else if (png && !options.raw && (options.every || options.from_given))
