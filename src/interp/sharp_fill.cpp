@@ -213,15 +213,14 @@ bool must_split(const surface_point corners[4], int threshold)
         return false;
     if (hits < 4)
         return true;
-    ext low_u = corners[0].u, high_u = low_u, low_v = corners[0].v, high_v = low_v;
-    for (int k = 1; k < 4; k++) {
-        low_u = fminl(low_u, corners[k].u);
-        high_u = fmaxl(high_u, corners[k].u);
-        low_v = fminl(low_v, corners[k].v);
-        high_v = fmaxl(high_v, corners[k].v);
-    }
-    // Written so that a NaN spread splits.
-    return !(high_u - low_u <= threshold && high_v - low_v <= threshold);
+    // The largest difference of any two corners is the spread; taken pair
+    // by pair and written so that a NaN splits.
+    for (int a = 0; a < 4; a++)
+        for (int b = a + 1; b < 4; b++)
+            if (!(fabsl(corners[a].u - corners[b].u) <= threshold &&
+                  fabsl(corners[a].v - corners[b].v) <= threshold))
+                return true;
+    return false;
 }
 
 long sharp_fill_from(ray_source from, int threshold)
