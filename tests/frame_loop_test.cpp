@@ -223,6 +223,43 @@ TEST_F(FrameLoop, BackspaceHeldFlipsOncePerFrame)
     }
 }
 
+// F4 acts once per press while the seven keys beside it keep acting in
+// every frame they are held; neither touches what the other owns.
+TEST_F(FrameLoop, F4StepsTheViewOncePerPressBesideTheControls)
+{
+    struct poll {
+        const char *keys;
+        bool f4;
+        bool view_changes;
+        int view, scene, speed, thumbnail;
+    };
+    const poll polls[] = {
+        {"", true, true, VIEW_EXACT, SCENE_TUNNEL, 15, 1},
+        {"Backspace", true, false, VIEW_EXACT, SCENE_TUNNEL, 15, 0},
+        {"Backspace", true, false, VIEW_EXACT, SCENE_TUNNEL, 15, 1},
+        {"", false, false, VIEW_EXACT, SCENE_TUNNEL, 15, 1},
+        {"F3", true, true, VIEW_ERROR, SCENE_PLANES, 15, 1},
+        {"", false, false, VIEW_ERROR, SCENE_PLANES, 15, 1},
+        {"", false, false, VIEW_ERROR, SCENE_PLANES, 15, 1},
+        {"plus", true, true, VIEW_LATTICE, SCENE_PLANES, 16, 1},
+        {"plus", true, false, VIEW_LATTICE, SCENE_PLANES, 17, 1},
+        {"", false, false, VIEW_LATTICE, SCENE_PLANES, 17, 1},
+        {"F1", true, true, VIEW_EXACT, SCENE_TUNNEL, 17, 1},
+    };
+    view_state views = initial_view_state();
+    EXPECT_EQ(views.view, VIEW_LATTICE);
+    int n = 0;
+    for (const poll &p : polls) {
+        apply_controls(state, press(p.keys));
+        EXPECT_EQ(apply_view_key(views, p.f4), p.view_changes) << "poll " << n;
+        EXPECT_EQ(views.view, p.view) << "poll " << n;
+        EXPECT_EQ(state.scene, p.scene) << "poll " << n;
+        EXPECT_EQ(state.speed, p.speed) << "poll " << n;
+        EXPECT_EQ(state.show_thumbnail, p.thumbnail) << "poll " << n;
+        n++;
+    }
+}
+
 TEST_F(FrameLoop, F2AndMinusShowInTheNextFrame)
 {
     advance_camera(state);

@@ -62,3 +62,17 @@ bool apply_controls(loop_state &state, const key_state &keys)
         state.speed = (uint8_t)(state.speed - 1);
     return keys.esc;
 }
+
+view_state initial_view_state()
+{
+    return view_state{VIEW_LATTICE, false};
+}
+
+bool apply_view_key(view_state &views, bool f4_down)
+{
+    const bool pressed = f4_down && !views.f4_was_down;
+    views.f4_was_down = f4_down;
+    if (pressed)
+        views.view = (views.view + 1) % VIEW_COUNT;
+    return pressed;
+}

@@ -33,6 +33,24 @@ void cast_frame(loop_state &state);
 // Returns true when Esc was down: the run ends after this frame.
 bool apply_controls(loop_state &state, const key_state &keys);
 
+// The three pictures of a frame (views.h draws them).
+enum { VIEW_LATTICE, VIEW_EXACT, VIEW_ERROR, VIEW_COUNT };
+
+// Which view is shown, kept out of loop_state: a view changes what is
+// drawn, never the camera, the scene or how the other keys act.
+struct view_state {
+    int view;         // VIEW_LATTICE, VIEW_EXACT or VIEW_ERROR
+    bool f4_was_down; // F4 was down at the previous poll
+};
+
+// The lattice view, F4 up.
+view_state initial_view_state();
+
+// F4 steps lattice -> exact -> error -> lattice once per press: held over
+// many polls it acts at the first only, and again only after a poll that
+// found it up.  Returns true when the view changed.
+bool apply_view_key(view_state &views, bool f4_down);
+
 // The picture of the frame just cast: the composition into rows (rows[y][x]
 // is pixel (x, y)) and, while it is on, the thumbnail through
 // put_dot(x, y, colour).

@@ -16,6 +16,7 @@
 #include "frame_loop.h"
 #include "frame_pacing.h"
 #include "stop_signals.h"
+#include "views.h"
 
 static demo_options options;
 static int scale;               // the window is scale times the frame
@@ -41,12 +42,14 @@ static int fail(const char *what)
     return 1;
 }
 
-static void load_palette()
+// The grey palette, or the error view's own colours while it is shown.
+static void load_palette(int view)
 {
+    const grey_level *colours = view == VIEW_ERROR ? error_palette : grey_palette;
     for (int k = 0; k < 256; k++) {
-        palette[k].r = grey_palette[k].r;
-        palette[k].g = grey_palette[k].g;
-        palette[k].b = grey_palette[k].b;
+        palette[k].r = colours[k].r;
+        palette[k].g = colours[k].g;
+        palette[k].b = colours[k].b;
         palette[k].filler = 0;
     }
     set_palette(palette);
@@ -175,22 +178,25 @@ int main(int argc, char **argv)
 
     build_texture();
     build_palette();
-    load_palette();
+    load_palette(VIEW_LATTICE);
 
     // Paced, each frame is drawn first and then held back until it is due.
     loop_state state = initial_loop_state();
+    view_state views = initial_view_state();
     long frames = 0;
     const int64_t start = monotonic_now();
     frame_schedule schedule = start_schedule(start, options.fps);
     bool done;
     do {
-        draw_frame(state, buffer->line,
-                   [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
+        draw_view_frame(state, views.view, buffer->line,
+                        [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
         if (options.fps)
             sleep_until(next_frame_time(schedule, monotonic_now()));
         present_frame();
         frames++;
         done = apply_controls(state, poll_keys()) || frames == options.frames;
+        if (apply_view_key(views, key[KEY_F4] != 0))
+            load_palette(views.view);
     } while (!done && !close_requested && !stop_signal());
     const double seconds = (monotonic_now() - start) / 1e9;
 

@@ -808,6 +808,41 @@ def scenario_full_stdout(args):
             check(demo.stderr() == STDOUT_FAILED, "%s: stderr %r" % (name, demo.stderr()))
 
 
+# The error view's five colours (6-bit components) as the library shows them.
+ERROR_COLOURS = frozenset(tuple((c << 2) | (c >> 4) for c in rgb) for rgb in
+                          ((0, 0, 0), (0, 0, 36), (0, 44, 0), (63, 60, 0), (63, 0, 0)))
+
+
+def scenario_views(args):
+    """F4 held for many frames steps the view once: exact, error, lattice."""
+    def in_error_colours(rows):
+        return all(rgb in ERROR_COLOURS for row in rows for rgb in row) and \
+            len({rgb for row in rows for rgb in row}) >= 3
+
+    def in_grey(rows):
+        return not palette_faults(rows) and not is_black(rows)
+
+    def body(x, demo, window):
+        previous = screenshot(x, window)
+        for view, looks_right in (("exact", in_grey), ("error", in_error_colours),
+                                  ("lattice", in_grey)):
+            hold_key(x, window, "F4")
+            # A frame drawn before the palette switch may still show for a
+            # moment in the new palette: wait for one of the new view.
+            def probe():
+                rows = screenshot(x, window)
+                return rows if rows != previous and looks_right(rows) else None
+            rows = wait_until("a frame of the %s view" % view, probe, timeout=30, interval=0.1)
+            faults = thumbnail_faults(rows)
+            check(not faults, "%s view: thumbnail dots differ from their pixels at %s"
+                  % (view, faults[:3]))
+            check(demo.alive(), "raylattice exited in the %s view" % view)
+            previous = rows
+        hold_key(x, window, "Escape")
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
 SOAK_KEYS = ("F1", "F2", "F3", "BackSpace", "KP_Add", "KP_Subtract")
 
 
@@ -856,6 +891,7 @@ SCENARIOS = {
     "no-display": scenario_no_display,
     "close-button": scenario_close_button,
     "scenes": scenario_scenes,
+    "views": scenario_views,
     "soak": scenario_soak,
     "command-line": scenario_command_line,
     "scale": scenario_scale,
