@@ -56,8 +56,9 @@ void print_demo_usage(FILE *out)
             "  --help          this text\n"
             "  --version       the program's name and version\n"
             "\n"
-            "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, keypad + and - speed,\n"
-            "Backspace thumbnail, Esc quit.\n"
+            "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, F4 next view, keypad +\n"
+            "and - speed, Backspace thumbnail, Esc quit.  SIGINT, SIGTERM and SIGHUP end\n"
+            "the run as Esc does, with exit status 128 plus the signal's number.\n"
             "\n"
             "A bad command line gives one line on stderr and exit status 2.\n",
             MAX_FPS, MAX_SCALE);
