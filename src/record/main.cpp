@@ -16,9 +16,11 @@
 #include "output_file.h"
 #include "picture.h"
 #include "png_output.h"
+#include "quality.h"
 #include "raw_output.h"
 #include "record_options.h"
 #include "signal_cleanup.h"
+#include "views.h"
 
 // Below this many frames a recording is over too soon to need a progress line.
 static const int PROGRESS_FROM = 500;
@@ -127,14 +129,39 @@ static void report_progress(int frame, int frames)
         fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
 }
 
+// --quality: the figures of each scene, indexed by SCENE_TUNNEL..SCENE_PLANES.
+static quality_totals scene_quality[4];
+
+// The frame just cast counts for the scene whose caster drew it, against
+// the grid as the interpolation left it.
+static void add_quality(int scene)
+{
+    add_quality_frame(scene_quality[scene], grid, exact_grid);
+}
+
+// One line per scene cast, in the order tunnel, sphere, planes.
+static void print_quality()
+{
+    const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+    for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
+        if (scene_quality[scene].frames)
+            printf("%s\n", quality_line(names[scene], scene_quality[scene]).c_str());
+}
+
 // The demo's frame loop, with the script in place of the keyboard and the
-// kept frames in place of the blit.
+// kept frames in place of the blit.  The exact view is cast only when the
+// view or the figures need it.
 static void record(int frames)
 {
     loop_state state = initial_loop_state();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        draw_frame(state, frame_rows);
+        cast_frame(state);
+        if (options.view != VIEW_LATTICE || options.quality)
+            cast_exact_view(state.scene, exact_grid);
+        if (options.quality)
+            add_quality(state.scene);
+        compose_view(options.view, state, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
         done = apply_controls(state, keys_at(frame));
@@ -183,6 +210,8 @@ int main(int argc, char **argv)
         fputs("\r\033[K", stderr);
     show_progress = false;
     close_outputs();
+    if (options.quality)
+        print_quality();
     finish_stdout();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <getopt.h>
 #include <strings.h>
 
+#include "frame_loop.h"
 #include "key_script.h"
 #include "printable_arg.h"
 #include "raylattice.h"
@@ -23,6 +24,8 @@ void print_usage(FILE *out)
             "       raylattice-record --frame F [--frames N] [--keys SCRIPT] [--crop X,Y,W,H]\n"
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
             "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
+            "       raylattice-record --frames N [--keys SCRIPT] --quality\n"
+            "Every form takes --view V and --quality as well.\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -46,6 +49,16 @@ void print_usage(FILE *out)
             "  --raw OUT.raw    the frames as 64,000-byte colour-index buffers, row-major,\n"
             "                   one after the other (never cropped or zoomed); '-' writes\n"
             "                   them to the standard output\n"
+            "  --view V         the picture of every output: lattice (the demo's, the\n"
+            "                   default), exact (each pixel's own ray) or error (where\n"
+            "                   the lattice picture differs from the exact one, in five\n"
+            "                   colours: same texel, same grey level, other grey level\n"
+            "                   with the coordinates 1, 2 to 7, or 8 or more apart)\n"
+            "  --quality        after the run, one line per scene cast on stdout, e.g.\n"
+            "                   'tunnel frames=60 wrong_texel=87.4734%% wrong_grey=55.8326%%\n"
+            "                   p50=2 p90=11 p99=135': the pixels showing another texel\n"
+            "                   and another grey level than their own ray, and the 50th,\n"
+            "                   90th and 99th percentile of the coordinate error\n"
             "  --help           this text\n"
             "  --version        the name and version\n"
             "\n"
@@ -192,6 +205,24 @@ static bool read_output(const char *, const char *value, std::string &error)
     return kind_of_output(value, options.output_kind, error);
 }
 
+static bool read_view(const char *, const char *value, std::string &error)
+{
+    static const char *const names[VIEW_COUNT] = {"lattice", "exact", "error"};
+    for (int view = 0; view < VIEW_COUNT; view++)
+        if (strcmp(value, names[view]) == 0) {
+            options.view = view;
+            return true;
+        }
+    error = "--view takes lattice, exact or error, not '" + printable_arg(value) + "'";
+    return false;
+}
+
+static bool read_quality(const char *, const char *, std::string &)
+{
+    options.quality = true;
+    return true;
+}
+
 static bool read_levels(const char *, const char *, std::string &)
 {
     options.levels = true;
@@ -229,6 +260,8 @@ static const option_rule option_rules[] = {
     {"--zoom", true, read_zoom},
     {"--delay", true, read_delay},
     {"--levels", false, read_levels},
+    {"--view", true, read_view},
+    {"--quality", false, read_quality},
     {"--help", false, read_help},
     {"-h", false, read_help},
     {"--version", false, read_version},
@@ -292,8 +325,8 @@ static bool check_combination(std::string &error)
 {
     const bool gif = options.output_kind == OUTPUT_GIF;
     const bool png = options.output_kind == OUTPUT_PNG;
-    if (!options.output && !options.raw)
-        error = "nothing to write: give -o OUT.gif, -o OUT.png or --raw OUT.raw (see --help)";
+    if (!options.output && !options.raw && !options.quality)
+        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality (see --help)";
     else if (!options.frames && !png)
         error = "--frames N is missing (see --help)";
     else if (png && options.still_frame < 0)
@@ -302,6 +335,10 @@ static bool check_combination(std::string &error)
         error = "--frame goes with -o OUT.png only";
     else if (!gif && options.delay)
         error = "--delay goes with -o OUT.gif only";
+    else if (options.levels && options.view == VIEW_ERROR)
+        error = "--levels applies to the grey pictures, not to --view error";
+    else if (options.quality && options.raw && strcmp(options.raw, "-") == 0)
+        error = "--quality and --raw - would both write to the standard output";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
         error = "--crop, --zoom and --levels apply to -o output, not to --raw";
     else if (png && !options.raw && (options.every || options.from_given))
