@@ -205,7 +205,8 @@ key_state keys_at_frame(const std::vector<held> &script, int f)
 
 // The demo's frames straight from the core, from a clean start, in the
 // given view.
-std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE)
+std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
+                                    int fill = FILL_DEMO, int threshold = DEFAULT_REFINE)
 {
     cam_x = cam_y = cam_z = 0.0f;
     angle_x = angle_y = angle_z = 0.0f;
@@ -220,7 +221,8 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script,
     std::vector<frame> shown;
     loop_state state = initial_loop_state();
     for (int f = 0; f < frames; f++) {
-        draw_view_frame(state, view, rows);
+        draw_view_frame(state, view, fill, threshold, rows,
+                        [&rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
         if (apply_controls(state, keys_at_frame(script, f)))
             break;
@@ -597,6 +599,61 @@ TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
     }
 }
 
+// --fill and --refine reach every output and the figures, whose line then
+// ends with the mean rays a frame; the demo's fill, named or not, records
+// what it always did.
+TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
+{
+    struct fill_case {
+        const char *name;
+        std::vector<std::string> args;
+        int fill, threshold;
+    };
+    const fill_case cases[] = {
+        {"sharp at the default T", {"--fill", "sharp"}, FILL_SHARP, DEFAULT_REFINE},
+        {"sharp without refinement", {"--fill", "sharp", "--refine", "none"}, FILL_SHARP, REFINE_NONE},
+        {"sharp at T = 4, in the error view", {"--refine", "4", "--fill", "sharp", "--view", "error"}, FILL_SHARP, 4},
+        {"the demo's fill named", {"--fill", "demo", "--view", "exact"}, FILL_DEMO, DEFAULT_REFINE},
+    };
+    const std::vector<held> script = {{1, 1, keys_of("F3")}, {3, 3, keys_of("F2")}};
+    static quality_totals totals[4];
+    for (const fill_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "5", "--keys", "1:F3;3:F2", "--quality", "--raw", "f.raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), 0) << err;
+        const int view = c.args.back() == "error" ? VIEW_ERROR : c.args.back() == "exact" ? VIEW_EXACT : VIEW_LATTICE;
+        EXPECT_EQ(read_raw("f.raw"), reference_frames(5, script, view, c.fill, c.threshold));
+
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        for (quality_totals &t : totals)
+            clear_quality(t);
+        int64_t rays[4] = {};
+        loop_state state = initial_loop_state();
+        for (int f = 0; f < 5; f++) {
+            const long cast = cast_frame_filled(state, c.fill, c.threshold);
+            cast_exact_view(state.scene, exact_grid);
+            add_quality_frame(totals[state.scene], grid, exact_grid);
+            rays[state.scene] += cast;
+            apply_controls(state, keys_at_frame(script, f));
+        }
+        // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
+        std::string expected;
+        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+        for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
+            expected += quality_line(names[scene], totals[scene]);
+            if (c.fill == FILL_SHARP)
+                expected += " rays=" + std::to_string((rays[scene] + totals[scene].frames / 2) / totals[scene].frames);
+            expected += "\n";
+        }
+        EXPECT_EQ(out, expected);
+        if (c.threshold == REFINE_NONE) {
+            EXPECT_NE(out.find(" rays=1066\n"), std::string::npos) << out;
+        }
+    }
+}
+
 struct bad_case {
     const char *name;
     std::vector<std::string> args;
@@ -678,6 +735,18 @@ const bad_case bad_cases[] = {
     {"quality given twice", {"--frames", "3", "--quality", "--quality"}},
     {"quality without --frames", {"--quality"}},
     {"quality and raw frames both on stdout", {"--frames", "3", "--quality", "--raw", "-"}},
+    {"unknown fill", {"--frames", "3", "--fill", "smooth", "-o", "out.gif"}},
+    {"fill in capitals", {"--frames", "3", "--fill", "SHARP", "--quality"}},
+    {"empty fill", {"--frames", "3", "--fill", "", "--quality"}},
+    {"fill given twice", {"--frames", "3", "--fill", "sharp", "--fill", "demo", "--quality"}},
+    {"refine without the sharp fill", {"--frames", "3", "--refine", "16", "--quality"}},
+    {"refine with the demo fill", {"--frames", "3", "--fill", "demo", "--refine", "none", "--quality"}},
+    {"negative refine", {"--frames", "3", "--fill", "sharp", "--refine", "-1", "--quality"}},
+    {"refine too large", {"--frames", "3", "--fill", "sharp", "--refine", "65537", "--quality"}},
+    {"refine not a number", {"--frames", "3", "--fill", "sharp", "--refine", "fine", "--quality"}},
+    {"refine None", {"--frames", "3", "--fill", "sharp", "--refine", "None", "--quality"}},
+    {"refine without a value", {"--frames", "3", "--fill", "sharp", "--quality", "--refine"}},
+    {"refine given twice", {"--frames", "3", "--fill", "sharp", "--refine", "8", "--refine", "8", "--quality"}},
 };
 
 // One line of printable text, the argument shown at most 60 characters long.

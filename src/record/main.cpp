@@ -129,23 +129,33 @@ static void report_progress(int frame, int frames)
         fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
 }
 
-// --quality: the figures of each scene, indexed by SCENE_TUNNEL..SCENE_PLANES.
+// --quality: the figures of each scene, indexed by SCENE_TUNNEL..SCENE_PLANES,
+// and the rays its frames cast.
 static quality_totals scene_quality[4];
+static int64_t scene_rays[4];
 
 // The frame just cast counts for the scene whose caster drew it, against
 // the grid as the interpolation left it.
-static void add_quality(int scene)
+static void add_quality(int scene, long rays)
 {
     add_quality_frame(scene_quality[scene], grid, exact_grid);
+    scene_rays[scene] += rays;
 }
 
-// One line per scene cast, in the order tunnel, sphere, planes.
+// One line per scene cast, in the order tunnel, sphere, planes; the sharp
+// fill's line ends with the mean rays a frame, rounded to the nearest.
 static void print_quality()
 {
     const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
-    for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
-        if (scene_quality[scene].frames)
-            printf("%s\n", quality_line(names[scene], scene_quality[scene]).c_str());
+    for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
+        const quality_totals &q = scene_quality[scene];
+        if (!q.frames)
+            continue;
+        std::string line = quality_line(names[scene], q);
+        if (options.fill == FILL_SHARP)
+            line += " rays=" + std::to_string((scene_rays[scene] + q.frames / 2) / q.frames);
+        printf("%s\n", line.c_str());
+    }
 }
 
 // The demo's frame loop, with the script in place of the keyboard and the
@@ -156,11 +166,11 @@ static void record(int frames)
     loop_state state = initial_loop_state();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        cast_frame(state);
+        const long rays = cast_frame_filled(state, options.fill, options.refine);
         if (options.view != VIEW_LATTICE || options.quality)
             cast_exact_view(state.scene, exact_grid);
         if (options.quality)
-            add_quality(state.scene);
+            add_quality(state.scene, rays);
         compose_view(options.view, state, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
