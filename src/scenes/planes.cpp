@@ -4,7 +4,7 @@
 #include "lattice_walk.h"
 #include "surfaces.h"
 
-tex_coord planes_surface(const vec3 &d)
+surface_point planes_point(const vec3 &d)
 {
     const int H = plane_height;
     // The sign of dy alone picks the plane; a ray parallel to both
@@ -15,12 +15,17 @@ tex_coord planes_surface(const vec3 &d)
     else if (d.y < 0)
         t = (-H - (ext)cam_y) / d.y;
     else
-        return tex_coord{0, 0};
+        return surface_point{false, 0, 0};
     const ext hx = cam_x + t * d.x;
     const float hz = (float)(cam_z + t * d.z);
     // Toward the horizon t grows without limit; truncate_coord stores
     // 0 once a coordinate leaves the 64-bit range.
-    return tex_coord{truncate_coord(fabsl(hx)), truncate_coord(fabsl((ext)hz))};
+    return surface_point{true, fabsl(hx), fabsl((ext)hz)};
+}
+
+tex_coord planes_surface(const vec3 &d)
+{
+    return truncate_point(planes_point(d));
 }
 
 void cast_planes()

@@ -12,7 +12,7 @@ float sphere_k()
     return (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y + (ext)cam_z * cam_z - r2);
 }
 
-tex_coord sphere_surface(const vec3 &d, float k)
+surface_point sphere_point(const vec3 &d, float k)
 {
     const int r = sphere_radius;
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
@@ -20,7 +20,7 @@ tex_coord sphere_surface(const vec3 &d, float k)
     const ext b = h + h;
     ext t;
     if (!quadric_root(a, b, k, t))
-        return tex_coord{0, 0};
+        return surface_point{false, 0, 0};
     const float hx = (float)(cam_x + t * d.x);
     const ext hy = cam_y + t * d.y;
     const float hz = (float)(cam_z + t * d.z);
@@ -38,7 +38,12 @@ tex_coord sphere_surface(const vec3 &d, float k)
     // gives for the signed zeros there.
     const ext theta = atan2((double)hz, (double)hx);
     const ext longitude = theta * 256 / 3.141592653589793;
-    return tex_coord{truncate_coord(latitude), truncate_coord(fabsl(longitude))};
+    return surface_point{true, latitude, fabsl(longitude)};
+}
+
+tex_coord sphere_surface(const vec3 &d, float k)
+{
+    return truncate_point(sphere_point(d, k));
 }
 
 void cast_sphere()

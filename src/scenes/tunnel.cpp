@@ -12,7 +12,7 @@ float tunnel_k()
     return (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y - r2);
 }
 
-tex_coord tunnel_surface(const vec3 &d, float k)
+surface_point tunnel_point(const vec3 &d, float k)
 {
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y;
     const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y;
@@ -20,13 +20,19 @@ tex_coord tunnel_surface(const vec3 &d, float k)
     // A ray along the axis has a = b = 0 and misses like a tangent ray.
     ext t;
     if (!quadric_root(a, b, k, t))
-        return tex_coord{0, 0};
+        return surface_point{false, 0, 0};
     const ext hx = cam_x + t * d.x;
     const ext hy = cam_y + t * d.y;
     const float hz = (float)(cam_z + t * d.z);
     const ext theta = atan2((double)hy, (double)hx);
     const ext angle = theta * 256 / 3.141592653589793;
-    return tex_coord{truncate_coord(fabsl(angle)), truncate_coord(fabsl((ext)hz))};
+    return surface_point{true, fabsl(angle), fabsl((ext)hz)};
+}
+
+// Defined here, beside tunnel_point, so the casters' calls inline it whole.
+tex_coord tunnel_surface(const vec3 &d, float k)
+{
+    return truncate_point(tunnel_point(d, k));
 }
 
 void cast_tunnel()
