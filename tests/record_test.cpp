@@ -29,7 +29,9 @@
 
 #include "composition.h"
 #include "frame_loop.h"
+#include "quality.h"
 #include "raylattice.h"
+#include "views.h"
 
 namespace {
 
@@ -212,8 +214,10 @@ key_state keys_at_frame(const std::vector<held> &script, int f)
     return k;
 }
 
-// The demo's frames straight from the core, from a clean start.
-std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
+// The demo's frames straight from the core, from a clean start, in the
+// given view.
+std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
+                                    int fill = FILL_DEMO, int threshold = DEFAULT_REFINE)
 {
     cam_x = cam_y = cam_z = 0.0f;
     angle_x = angle_y = angle_z = 0.0f;
@@ -228,7 +232,8 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
     std::vector<frame> shown;
     loop_state state = initial_loop_state();
     for (int f = 0; f < frames; f++) {
-        draw_frame(state, rows);
+        draw_view_frame(state, view, fill, threshold, rows,
+                        [&rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
         if (apply_controls(state, keys_at_frame(script, f)))
             break;
@@ -491,6 +496,175 @@ TEST_F(recorder, finished_output_replaces_an_old_file_with_the_usual_permissions
     EXPECT_EQ(list(dir).size(), 1u);
 }
 
+// Every view in raw frames, the exact and error views also as GIF and PNG:
+// the same frames as the core draws, the error view's GIF and PNG with its
+// own 8-colour table.
+TEST_F(recorder, every_output_shows_the_chosen_view)
+{
+    struct view_case {
+        const char *name;
+        int view;
+    };
+    const view_case views[] = {
+        {"lattice", VIEW_LATTICE}, {"exact", VIEW_EXACT}, {"error", VIEW_ERROR}};
+    const std::vector<held> script = {{1, 1, keys_of("F3")}, {3, 3, keys_of("F2 BACKSPACE")}};
+    for (const view_case &v : views) {
+        SCOPED_TRACE(v.name);
+        ASSERT_EQ(run({"--frames", "5", "--keys", "1:F3;3:F2,BACKSPACE", "--view", v.name, "-o",
+                       "v.gif", "--raw", "v.raw"}),
+                  0)
+            << err;
+        const std::vector<frame> raw = read_raw("v.raw");
+        const std::vector<frame> reference = reference_frames(5, script, v.view);
+        ASSERT_EQ(raw.size(), reference.size());
+        for (size_t f = 0; f < raw.size(); f++)
+            EXPECT_EQ(fnv1a(raw[f]), fnv1a(reference[f])) << "frame " << f;
+        if (v.view != VIEW_LATTICE) {
+            EXPECT_NE(fnv1a(raw[2]), fnv1a(reference_frames(3, script)[2]));
+        }
+
+        ASSERT_EQ(run({"--frame", "4", "--keys", "1:F3;3:F2,BACKSPACE", "--view", v.name, "-o", "v.png"}), 0)
+            << err;
+        const decoded_gif gif = read_gif(path("v.gif"));
+        const decoded_png png = read_png(path("v.png"));
+        ASSERT_EQ(gif.images.size(), raw.size());
+        for (size_t f = 0; f < raw.size(); f++)
+            EXPECT_EQ(gif.images[f], raw[f]) << "GIF image " << f;
+        EXPECT_EQ(png.pixels, raw[4]);
+        if (v.view != VIEW_ERROR) {
+            expect_grey_table(gif.colours, false);
+            expect_grey_table(png.colours, false);
+            continue;
+        }
+        const uint8_t table[8][3] = {{0, 0, 0}, {0, 0, 145}, {0, 178, 0}, {255, 242, 0}, {255, 0, 0}};
+        const std::vector<uint8_t> error_table(&table[0][0], &table[0][0] + sizeof table);
+        EXPECT_EQ(gif.colours, error_table);
+        EXPECT_EQ(png.colours, error_table);
+    }
+}
+
+// The figures of the first 60 frames of the tunnel, pinned.
+TEST_F(recorder, quality_of_the_tunnel_as_the_demo_starts)
+{
+    ASSERT_EQ(run({"--frames", "60", "--quality"}), 0) << err;
+    EXPECT_EQ(out, "tunnel frames=60 wrong_texel=87.4734% wrong_grey=55.8326% p50=2 p90=11 p99=135\n");
+    EXPECT_TRUE(err.empty()) << err;
+    EXPECT_TRUE(list(dir).empty());
+}
+
+// The figures as the core gives them for the frames of each scene, in the
+// order tunnel, sphere, planes whatever the order the scenes were visited
+// in; a scene never cast has no line; the view and the outputs change no
+// figure and the figures change no output.
+TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
+{
+    struct quality_case {
+        const char *name;
+        int frames;
+        const char *script;
+        std::vector<held> keys;
+        std::vector<std::string> more_args;
+    };
+    const quality_case cases[] = {
+        {"planes before the sphere", 6, "0:F3;2:F2", {{0, 0, keys_of("F3")}, {2, 2, keys_of("F2")}}, {}},
+        {"ended by ESC, in the error view, with a GIF", 20, "1:F2;3:ESC",
+         {{1, 1, keys_of("F2")}, {3, 3, keys_of("ESC")}}, {"--view", "error", "-o", "q.gif"}},
+        {"the tunnel alone, with raw frames", 2, "", {}, {"--raw", "q.raw"}},
+    };
+    static quality_totals totals[4];
+    for (const quality_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", std::to_string(c.frames), "--keys", c.script, "--quality"};
+        args.insert(args.end(), c.more_args.begin(), c.more_args.end());
+        ASSERT_EQ(run(args), 0) << err;
+
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        build_texture();
+        for (quality_totals &t : totals)
+            clear_quality(t);
+        loop_state state = initial_loop_state();
+        for (int f = 0; f < c.frames; f++) {
+            cast_frame(state);
+            cast_exact_view(state.scene, exact_grid);
+            add_quality_frame(totals[state.scene], grid, exact_grid);
+            if (apply_controls(state, keys_at_frame(c.keys, f)))
+                break;
+        }
+        std::string expected;
+        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+        for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
+            if (totals[scene].frames)
+                expected += quality_line(names[scene], totals[scene]) + "\n";
+        EXPECT_EQ(out, expected);
+        if (!c.more_args.empty()) {
+            const std::string file = c.more_args.back();
+            if (file == "q.raw") {
+                EXPECT_EQ(read_raw("q.raw"), reference_frames(c.frames, c.keys));
+            } else {
+                const decoded_gif gif = read_gif(path(file));
+                ASSERT_EQ(gif.images.size(), 4u);
+                EXPECT_EQ(gif.images[3], reference_frames(4, c.keys, VIEW_ERROR)[3]);
+            }
+        }
+    }
+}
+
+// --fill and --refine reach every output and the figures, whose line then
+// ends with the mean rays a frame; the demo's fill, named or not, records
+// what it always did.
+TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
+{
+    struct fill_case {
+        const char *name;
+        std::vector<std::string> args;
+        int fill, threshold;
+    };
+    const fill_case cases[] = {
+        {"sharp at the default T", {"--fill", "sharp"}, FILL_SHARP, DEFAULT_REFINE},
+        {"sharp without refinement", {"--fill", "sharp", "--refine", "none"}, FILL_SHARP, REFINE_NONE},
+        {"sharp at T = 4, in the error view", {"--refine", "4", "--fill", "sharp", "--view", "error"}, FILL_SHARP, 4},
+        {"the demo's fill named", {"--fill", "demo", "--view", "exact"}, FILL_DEMO, DEFAULT_REFINE},
+    };
+    const std::vector<held> script = {{1, 1, keys_of("F3")}, {3, 3, keys_of("F2")}};
+    static quality_totals totals[4];
+    for (const fill_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "5", "--keys", "1:F3;3:F2", "--quality", "--raw", "f.raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), 0) << err;
+        const int view = c.args.back() == "error" ? VIEW_ERROR : c.args.back() == "exact" ? VIEW_EXACT : VIEW_LATTICE;
+        EXPECT_EQ(read_raw("f.raw"), reference_frames(5, script, view, c.fill, c.threshold));
+
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        for (quality_totals &t : totals)
+            clear_quality(t);
+        int64_t rays[4] = {};
+        loop_state state = initial_loop_state();
+        for (int f = 0; f < 5; f++) {
+            const long cast = cast_frame_filled(state, c.fill, c.threshold);
+            cast_exact_view(state.scene, exact_grid);
+            add_quality_frame(totals[state.scene], grid, exact_grid);
+            rays[state.scene] += cast;
+            apply_controls(state, keys_at_frame(script, f));
+        }
+        // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
+        std::string expected;
+        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+        for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
+            expected += quality_line(names[scene], totals[scene]);
+            if (c.fill == FILL_SHARP)
+                expected += " rays=" + std::to_string((rays[scene] + totals[scene].frames / 2) / totals[scene].frames);
+            expected += "\n";
+        }
+        EXPECT_EQ(out, expected);
+        if (c.threshold == REFINE_NONE) {
+            EXPECT_NE(out.find(" rays=1066\n"), std::string::npos) << out;
+        }
+    }
+}
+
 struct bad_case {
     const char *name;
     std::vector<std::string> args;
@@ -562,6 +736,28 @@ const bad_case bad_cases[] = {
     {"newline in a missing folder", {"--frames", "3", "-o", "new\nfolder/out.gif"}},
     {"very long bad key script", {"--frames", "3", "--keys", std::string(131000, 'x'), "-o", "out.gif"}},
     {"very long bad number", {"--frames", std::string(5000, '9'), "-o", "out.gif"}},
+    {"unknown view", {"--frames", "3", "--view", "pixel", "-o", "out.gif"}},
+    {"view in capitals", {"--frames", "3", "--view", "EXACT", "--quality"}},
+    {"empty view", {"--frames", "3", "--view", "", "-o", "out.gif"}},
+    {"view without a value", {"--frames", "3", "-o", "out.gif", "--view"}},
+    {"view given twice", {"--frames", "3", "--view", "exact", "--view", "error", "-o", "out.gif"}},
+    {"grey levels of the error view", {"--frames", "3", "--view", "error", "--levels", "-o", "out.gif"}},
+    {"quality with a value", {"--frames", "3", "--quality=yes"}},
+    {"quality given twice", {"--frames", "3", "--quality", "--quality"}},
+    {"quality without --frames", {"--quality"}},
+    {"quality and raw frames both on stdout", {"--frames", "3", "--quality", "--raw", "-"}},
+    {"unknown fill", {"--frames", "3", "--fill", "smooth", "-o", "out.gif"}},
+    {"fill in capitals", {"--frames", "3", "--fill", "SHARP", "--quality"}},
+    {"empty fill", {"--frames", "3", "--fill", "", "--quality"}},
+    {"fill given twice", {"--frames", "3", "--fill", "sharp", "--fill", "demo", "--quality"}},
+    {"refine without the sharp fill", {"--frames", "3", "--refine", "16", "--quality"}},
+    {"refine with the demo fill", {"--frames", "3", "--fill", "demo", "--refine", "none", "--quality"}},
+    {"negative refine", {"--frames", "3", "--fill", "sharp", "--refine", "-1", "--quality"}},
+    {"refine too large", {"--frames", "3", "--fill", "sharp", "--refine", "65537", "--quality"}},
+    {"refine not a number", {"--frames", "3", "--fill", "sharp", "--refine", "fine", "--quality"}},
+    {"refine None", {"--frames", "3", "--fill", "sharp", "--refine", "None", "--quality"}},
+    {"refine without a value", {"--frames", "3", "--fill", "sharp", "--quality", "--refine"}},
+    {"refine given twice", {"--frames", "3", "--fill", "sharp", "--refine", "8", "--refine", "8", "--quality"}},
 };
 
 // One line of printable text, the argument shown at most 60 characters long.

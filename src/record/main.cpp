@@ -16,9 +16,11 @@
 #include "output_file.h"
 #include "picture.h"
 #include "png_output.h"
+#include "quality.h"
 #include "raw_output.h"
 #include "record_options.h"
 #include "signal_cleanup.h"
+#include "views.h"
 
 // Below this many frames a recording is over too soon to need a progress line.
 static const int PROGRESS_FROM = 500;
@@ -127,14 +129,49 @@ static void report_progress(int frame, int frames)
         fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
 }
 
+// --quality: the figures of each scene, indexed by SCENE_TUNNEL..SCENE_PLANES,
+// and the rays its frames cast.
+static quality_totals scene_quality[4];
+static int64_t scene_rays[4];
+
+// The frame just cast counts for the scene whose caster drew it, against
+// the grid as the interpolation left it.
+static void add_quality(int scene, long rays)
+{
+    add_quality_frame(scene_quality[scene], grid, exact_grid);
+    scene_rays[scene] += rays;
+}
+
+// One line per scene cast, in the order tunnel, sphere, planes; the sharp
+// fill's line ends with the mean rays a frame, rounded to the nearest.
+static void print_quality()
+{
+    const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+    for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
+        const quality_totals &q = scene_quality[scene];
+        if (!q.frames)
+            continue;
+        std::string line = quality_line(names[scene], q);
+        if (options.fill == FILL_SHARP)
+            line += " rays=" + std::to_string((scene_rays[scene] + q.frames / 2) / q.frames);
+        printf("%s\n", line.c_str());
+    }
+}
+
 // The demo's frame loop, with the script in place of the keyboard and the
-// kept frames in place of the blit.
+// kept frames in place of the blit.  The exact view is cast only when the
+// view or the figures need it.
 static void record(int frames)
 {
     loop_state state = initial_loop_state();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        draw_frame(state, frame_rows);
+        const long rays = cast_frame_filled(state, options.fill, options.refine);
+        if (options.view != VIEW_LATTICE || options.quality)
+            cast_exact_view(state.scene, exact_grid);
+        if (options.quality)
+            add_quality(state.scene, rays);
+        compose_view(options.view, state, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
         done = apply_controls(state, keys_at(frame));
@@ -183,6 +220,8 @@ int main(int argc, char **argv)
         fputs("\r\033[K", stderr);
     show_progress = false;
     close_outputs();
+    if (options.quality)
+        print_quality();
     finish_stdout();
     return 0;
 }

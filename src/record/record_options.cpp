@@ -6,6 +6,7 @@
 #include <getopt.h>
 #include <strings.h>
 
+#include "frame_loop.h"
 #include "key_script.h"
 #include "printable_arg.h"
 #include "raylattice.h"
@@ -13,6 +14,8 @@
 record_options options;
 
 static const int MAX_DELAY = 1000;
+// Beyond 65,536 no two corners of a smooth surface differ by more.
+static const int MAX_REFINE = 65536;
 
 void print_usage(FILE *out)
 {
@@ -23,6 +26,8 @@ void print_usage(FILE *out)
             "       raylattice-record --frame F [--frames N] [--keys SCRIPT] [--crop X,Y,W,H]\n"
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
             "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
+            "       raylattice-record --frames N [--keys SCRIPT] --quality\n"
+            "Every form takes --view V, --fill F [--refine T] and --quality as well.\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -46,6 +51,24 @@ void print_usage(FILE *out)
             "  --raw OUT.raw    the frames as 64,000-byte colour-index buffers, row-major,\n"
             "                   one after the other (never cropped or zoomed); '-' writes\n"
             "                   them to the standard output\n"
+            "  --view V         the picture of every output: lattice (the demo's, the\n"
+            "                   default), exact (each pixel's own ray) or error (where\n"
+            "                   the lattice picture differs from the exact one, in five\n"
+            "                   colours: same texel, same grey level, other grey level\n"
+            "                   with the coordinates 1, 2 to 7, or 8 or more apart)\n"
+            "  --fill F         how the lattice picture is filled: demo (the demo's 8.8\n"
+            "                   interpolation, the default) or sharp (corners before\n"
+            "                   truncation, each pixel at its own fraction, more rays\n"
+            "                   where corners differ)\n"
+            "  --refine T       for --fill sharp, split a block whose corners differ by\n"
+            "                   more than T in u or v, T from 0 to %d, or none for the\n"
+            "                   lattice rays alone (default %d)\n"
+            "  --quality        after the run, one line per scene cast on stdout, e.g.\n"
+            "                   'tunnel frames=60 wrong_texel=87.4734%% wrong_grey=55.8326%%\n"
+            "                   p50=2 p90=11 p99=135': the pixels showing another texel\n"
+            "                   and another grey level than their own ray, and the 50th,\n"
+            "                   90th and 99th percentile of the coordinate error; with\n"
+            "                   --fill sharp also rays=N, the mean rays cast per frame\n"
             "  --help           this text\n"
             "  --version        the name and version\n"
             "\n"
@@ -53,7 +76,7 @@ void print_usage(FILE *out)
             "when complete; a device, FIFO or socket is written straight into; a symbolic\n"
             "link is followed.  On bad input it prints one line on stderr, writes nothing\n"
             "and exits with 2.\n",
-            MAX_FRAMES, key_name_list(), MAX_DELAY);
+            MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_REFINE, DEFAULT_REFINE);
 }
 
 void print_version(FILE *out)
@@ -69,6 +92,8 @@ static void set_defaults()
     options.crop_width = VIEW_WIDTH;
     options.crop_height = VIEW_HEIGHT;
     options.zoom = 1;
+    options.fill = FILL_DEMO;
+    options.refine = DEFAULT_REFINE;
 }
 
 // A whole decimal number from low to high, digits only.
@@ -192,6 +217,51 @@ static bool read_output(const char *, const char *value, std::string &error)
     return kind_of_output(value, options.output_kind, error);
 }
 
+static bool read_view(const char *, const char *value, std::string &error)
+{
+    static const char *const names[VIEW_COUNT] = {"lattice", "exact", "error"};
+    for (int view = 0; view < VIEW_COUNT; view++)
+        if (strcmp(value, names[view]) == 0) {
+            options.view = view;
+            return true;
+        }
+    error = "--view takes lattice, exact or error, not '" + printable_arg(value) + "'";
+    return false;
+}
+
+static bool read_fill(const char *, const char *value, std::string &error)
+{
+    if (strcmp(value, "demo") == 0)
+        options.fill = FILL_DEMO;
+    else if (strcmp(value, "sharp") == 0)
+        options.fill = FILL_SHARP;
+    else {
+        error = "--fill takes demo or sharp, not '" + printable_arg(value) + "'";
+        return false;
+    }
+    return true;
+}
+
+static bool read_refine(const char *, const char *value, std::string &error)
+{
+    options.refine_given = true;
+    if (strcmp(value, "none") == 0) {
+        options.refine = REFINE_NONE;
+        return true;
+    }
+    if (parse_number(value, 0, MAX_REFINE, options.refine))
+        return true;
+    error = "--refine takes a whole number from 0 to " + std::to_string(MAX_REFINE) + " or none, not '" +
+            printable_arg(value) + "'";
+    return false;
+}
+
+static bool read_quality(const char *, const char *, std::string &)
+{
+    options.quality = true;
+    return true;
+}
+
 static bool read_levels(const char *, const char *, std::string &)
 {
     options.levels = true;
@@ -229,6 +299,10 @@ static const option_rule option_rules[] = {
     {"--zoom", true, read_zoom},
     {"--delay", true, read_delay},
     {"--levels", false, read_levels},
+    {"--view", true, read_view},
+    {"--fill", true, read_fill},
+    {"--refine", true, read_refine},
+    {"--quality", false, read_quality},
     {"--help", false, read_help},
     {"-h", false, read_help},
     {"--version", false, read_version},
@@ -292,8 +366,8 @@ static bool check_combination(std::string &error)
 {
     const bool gif = options.output_kind == OUTPUT_GIF;
     const bool png = options.output_kind == OUTPUT_PNG;
-    if (!options.output && !options.raw)
-        error = "nothing to write: give -o OUT.gif, -o OUT.png or --raw OUT.raw (see --help)";
+    if (!options.output && !options.raw && !options.quality)
+        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality (see --help)";
     else if (!options.frames && !png)
         error = "--frames N is missing (see --help)";
     else if (png && options.still_frame < 0)
@@ -302,6 +376,12 @@ static bool check_combination(std::string &error)
         error = "--frame goes with -o OUT.png only";
     else if (!gif && options.delay)
         error = "--delay goes with -o OUT.gif only";
+    else if (options.levels && options.view == VIEW_ERROR)
+        error = "--levels applies to the grey pictures, not to --view error";
+    else if (options.refine_given && options.fill != FILL_SHARP)
+        error = "--refine goes with --fill sharp only";
+    else if (options.quality && options.raw && strcmp(options.raw, "-") == 0)
+        error = "--quality and --raw - would both write to the standard output";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
         error = "--crop, --zoom and --levels apply to -o output, not to --raw";
     else if (png && !options.raw && (options.every || options.from_given))

@@ -18,6 +18,11 @@ struct record_options {
     int output_kind;       // from the extension of -o
     int still_frame;       // --frame; -1 when not given
     const char *raw;       // --raw; null when not given
+    int view;              // --view: VIEW_LATTICE (the default), VIEW_EXACT or VIEW_ERROR
+    bool quality;          // --quality: the figures of each scene on stdout
+    int fill;              // --fill: FILL_DEMO (the default) or FILL_SHARP
+    int refine;            // --refine: the sharp fill's T, or REFINE_NONE
+    bool refine_given;
     int crop_x, crop_y, crop_width, crop_height;  // --crop; the whole view by default
     int zoom;              // --zoom; 1 by default
     int delay;             // --delay in 1/100 s; 0 when not given (then 4)
