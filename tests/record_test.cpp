@@ -9,6 +9,7 @@
 #include <png.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,13 +18,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "composition.h"
 #include "frame_loop.h"
+#include "quality.h"
 #include "raylattice.h"
+#include "views.h"
 
 namespace {
 
@@ -80,12 +84,16 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // Runs the recorder in dir with stdout and stderr captured; returns its
-    // exit status, or -1 when it did not exit normally.
-    int run(const std::vector<std::string> &args)
+    // What a test changes in the recorder's process before it starts:
+    // limits, signal dispositions, the user.
+    typedef std::function<void()> child_setup;
+
+    // Starts the recorder in dir with stderr captured and stdout captured
+    // too, or sent to `stdout_fd` when it is given (-2: closed).
+    pid_t start(const std::vector<std::string> &args, const child_setup &setup = {}, int stdout_fd = -1)
     {
-        const std::string err_file = dir + "/../" + basename_of(dir) + ".stderr";
-        const std::string out_file = dir + "/../" + basename_of(dir) + ".stdout";
+        const std::string err_file = capture_file("stderr");
+        const std::string out_file = capture_file("stdout");
         const pid_t child = fork();
         if (child == 0) {
             std::vector<char *> argv;
@@ -98,17 +106,45 @@ protected:
             if (e < 0 || o < 0 || chdir(dir.c_str()) != 0)
                 _exit(127);
             dup2(e, 2);
-            dup2(o, 1);
+            if (stdout_fd == -2)
+                close(1);
+            else
+                dup2(stdout_fd >= 0 ? stdout_fd : o, 1);
+            // No core files in the test folder from SIGQUIT.
+            const rlimit no_core = {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (setup)
+                setup();
             execv(RECORDER_PATH, argv.data());
             _exit(127);
         }
+        return child;
+    }
+
+    // Waits for the recorder; returns its exit status, or -1 when it did
+    // not exit normally (then `signalled` says by what).
+    int finish(pid_t child)
+    {
         int status = 0;
         waitpid(child, &status, 0);
-        err = slurp(err_file);
-        out = slurp(out_file);
-        unlink(err_file.c_str());
-        unlink(out_file.c_str());
+        signalled = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        err = slurp(capture_file("stderr"));
+        out = slurp(capture_file("stdout"));
+        unlink(capture_file("stderr").c_str());
+        unlink(capture_file("stdout").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int run(const std::vector<std::string> &args, const child_setup &setup = {}, int stdout_fd = -1)
+    {
+        return finish(start(args, setup, stdout_fd));
+    }
+
+    int signalled = 0;
+
+    std::string capture_file(const char *what) const
+    {
+        return dir + "/../" + basename_of(dir) + "." + what;
     }
 
     static std::string basename_of(const std::string &p) { return p.substr(p.rfind('/') + 1); }
@@ -167,8 +203,10 @@ key_state keys_at_frame(const std::vector<held> &script, int f)
     return k;
 }
 
-// The demo's frames straight from the core, from a clean start.
-std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
+// The demo's frames straight from the core, from a clean start, in the
+// given view.
+std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
+                                    int fill = FILL_DEMO, int threshold = DEFAULT_REFINE)
 {
     cam_x = cam_y = cam_z = 0.0f;
     angle_x = angle_y = angle_z = 0.0f;
@@ -183,7 +221,8 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
     std::vector<frame> shown;
     loop_state state = initial_loop_state();
     for (int f = 0; f < frames; f++) {
-        draw_frame(state, rows);
+        draw_view_frame(state, view, fill, threshold, rows,
+                        [&rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
         if (apply_controls(state, keys_at_frame(script, f)))
             break;
@@ -222,6 +261,16 @@ const script_case script_cases[] = {
     {"ESC at the first frame", 50, 0, 1, "0:ESC", {{0, 0, keys_of("ESC")}}},
     {"from frame 5, every third frame, keys past the end", 40, 5, 3, "4:F2;5-9:PLUS_PAD;300:F3",
      {{4, 4, keys_of("F2")}, {5, 9, keys_of("PLUS")}}},
+    {"keys past the longest recording", 12, 0, 1, "1:F3;10000:F1;5-2147483647:PLUS_PAD",
+     {{1, 1, keys_of("F3")}, {5, 11, keys_of("PLUS")}}},
+    // A script file passed as --keys "$(cat keys.txt)".
+    {"one entry per line, LF and CRLF, blank lines", 20, 0, 1,
+     "2:F2\n\n3-6:PLUS_PAD\r\n 8:BACKSPACE ; 9:F3\r\n\r\n12:F1,MINUS_PAD\r",
+     {{2, 2, keys_of("F2")},
+      {3, 6, keys_of("PLUS")},
+      {8, 8, keys_of("BACKSPACE")},
+      {9, 9, keys_of("F3")},
+      {12, 12, keys_of("F1 MINUS")}}},
 };
 
 TEST_F(recorder, raw_frames_equal_the_cores_frames_for_a_key_script)
@@ -436,6 +485,175 @@ TEST_F(recorder, finished_output_replaces_an_old_file_with_the_usual_permissions
     EXPECT_EQ(list(dir).size(), 1u);
 }
 
+// Every view in raw frames, the exact and error views also as GIF and PNG:
+// the same frames as the core draws, the error view's GIF and PNG with its
+// own 8-colour table.
+TEST_F(recorder, every_output_shows_the_chosen_view)
+{
+    struct view_case {
+        const char *name;
+        int view;
+    };
+    const view_case views[] = {
+        {"lattice", VIEW_LATTICE}, {"exact", VIEW_EXACT}, {"error", VIEW_ERROR}};
+    const std::vector<held> script = {{1, 1, keys_of("F3")}, {3, 3, keys_of("F2 BACKSPACE")}};
+    for (const view_case &v : views) {
+        SCOPED_TRACE(v.name);
+        ASSERT_EQ(run({"--frames", "5", "--keys", "1:F3;3:F2,BACKSPACE", "--view", v.name, "-o",
+                       "v.gif", "--raw", "v.raw"}),
+                  0)
+            << err;
+        const std::vector<frame> raw = read_raw("v.raw");
+        const std::vector<frame> reference = reference_frames(5, script, v.view);
+        ASSERT_EQ(raw.size(), reference.size());
+        for (size_t f = 0; f < raw.size(); f++)
+            EXPECT_EQ(fnv1a(raw[f]), fnv1a(reference[f])) << "frame " << f;
+        if (v.view != VIEW_LATTICE) {
+            EXPECT_NE(fnv1a(raw[2]), fnv1a(reference_frames(3, script)[2]));
+        }
+
+        ASSERT_EQ(run({"--frame", "4", "--keys", "1:F3;3:F2,BACKSPACE", "--view", v.name, "-o", "v.png"}), 0)
+            << err;
+        const decoded_gif gif = read_gif(path("v.gif"));
+        const decoded_png png = read_png(path("v.png"));
+        ASSERT_EQ(gif.images.size(), raw.size());
+        for (size_t f = 0; f < raw.size(); f++)
+            EXPECT_EQ(gif.images[f], raw[f]) << "GIF image " << f;
+        EXPECT_EQ(png.pixels, raw[4]);
+        if (v.view != VIEW_ERROR) {
+            expect_grey_table(gif.colours, false);
+            expect_grey_table(png.colours, false);
+            continue;
+        }
+        const uint8_t table[8][3] = {{0, 0, 0}, {0, 0, 145}, {0, 178, 0}, {255, 242, 0}, {255, 0, 0}};
+        const std::vector<uint8_t> error_table(&table[0][0], &table[0][0] + sizeof table);
+        EXPECT_EQ(gif.colours, error_table);
+        EXPECT_EQ(png.colours, error_table);
+    }
+}
+
+// The figures of the first 60 frames of the tunnel, pinned.
+TEST_F(recorder, quality_of_the_tunnel_as_the_demo_starts)
+{
+    ASSERT_EQ(run({"--frames", "60", "--quality"}), 0) << err;
+    EXPECT_EQ(out, "tunnel frames=60 wrong_texel=87.4734% wrong_grey=55.8326% p50=2 p90=11 p99=135\n");
+    EXPECT_TRUE(err.empty()) << err;
+    EXPECT_TRUE(list(dir).empty());
+}
+
+// The figures as the core gives them for the frames of each scene, in the
+// order tunnel, sphere, planes whatever the order the scenes were visited
+// in; a scene never cast has no line; the view and the outputs change no
+// figure and the figures change no output.
+TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
+{
+    struct quality_case {
+        const char *name;
+        int frames;
+        const char *script;
+        std::vector<held> keys;
+        std::vector<std::string> more_args;
+    };
+    const quality_case cases[] = {
+        {"planes before the sphere", 6, "0:F3;2:F2", {{0, 0, keys_of("F3")}, {2, 2, keys_of("F2")}}, {}},
+        {"ended by ESC, in the error view, with a GIF", 20, "1:F2;3:ESC",
+         {{1, 1, keys_of("F2")}, {3, 3, keys_of("ESC")}}, {"--view", "error", "-o", "q.gif"}},
+        {"the tunnel alone, with raw frames", 2, "", {}, {"--raw", "q.raw"}},
+    };
+    static quality_totals totals[4];
+    for (const quality_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", std::to_string(c.frames), "--keys", c.script, "--quality"};
+        args.insert(args.end(), c.more_args.begin(), c.more_args.end());
+        ASSERT_EQ(run(args), 0) << err;
+
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        build_texture();
+        for (quality_totals &t : totals)
+            clear_quality(t);
+        loop_state state = initial_loop_state();
+        for (int f = 0; f < c.frames; f++) {
+            cast_frame(state);
+            cast_exact_view(state.scene, exact_grid);
+            add_quality_frame(totals[state.scene], grid, exact_grid);
+            if (apply_controls(state, keys_at_frame(c.keys, f)))
+                break;
+        }
+        std::string expected;
+        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+        for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
+            if (totals[scene].frames)
+                expected += quality_line(names[scene], totals[scene]) + "\n";
+        EXPECT_EQ(out, expected);
+        if (!c.more_args.empty()) {
+            const std::string file = c.more_args.back();
+            if (file == "q.raw") {
+                EXPECT_EQ(read_raw("q.raw"), reference_frames(c.frames, c.keys));
+            } else {
+                const decoded_gif gif = read_gif(path(file));
+                ASSERT_EQ(gif.images.size(), 4u);
+                EXPECT_EQ(gif.images[3], reference_frames(4, c.keys, VIEW_ERROR)[3]);
+            }
+        }
+    }
+}
+
+// --fill and --refine reach every output and the figures, whose line then
+// ends with the mean rays a frame; the demo's fill, named or not, records
+// what it always did.
+TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
+{
+    struct fill_case {
+        const char *name;
+        std::vector<std::string> args;
+        int fill, threshold;
+    };
+    const fill_case cases[] = {
+        {"sharp at the default T", {"--fill", "sharp"}, FILL_SHARP, DEFAULT_REFINE},
+        {"sharp without refinement", {"--fill", "sharp", "--refine", "none"}, FILL_SHARP, REFINE_NONE},
+        {"sharp at T = 4, in the error view", {"--refine", "4", "--fill", "sharp", "--view", "error"}, FILL_SHARP, 4},
+        {"the demo's fill named", {"--fill", "demo", "--view", "exact"}, FILL_DEMO, DEFAULT_REFINE},
+    };
+    const std::vector<held> script = {{1, 1, keys_of("F3")}, {3, 3, keys_of("F2")}};
+    static quality_totals totals[4];
+    for (const fill_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "5", "--keys", "1:F3;3:F2", "--quality", "--raw", "f.raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), 0) << err;
+        const int view = c.args.back() == "error" ? VIEW_ERROR : c.args.back() == "exact" ? VIEW_EXACT : VIEW_LATTICE;
+        EXPECT_EQ(read_raw("f.raw"), reference_frames(5, script, view, c.fill, c.threshold));
+
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        for (quality_totals &t : totals)
+            clear_quality(t);
+        int64_t rays[4] = {};
+        loop_state state = initial_loop_state();
+        for (int f = 0; f < 5; f++) {
+            const long cast = cast_frame_filled(state, c.fill, c.threshold);
+            cast_exact_view(state.scene, exact_grid);
+            add_quality_frame(totals[state.scene], grid, exact_grid);
+            rays[state.scene] += cast;
+            apply_controls(state, keys_at_frame(script, f));
+        }
+        // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
+        std::string expected;
+        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+        for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
+            expected += quality_line(names[scene], totals[scene]);
+            if (c.fill == FILL_SHARP)
+                expected += " rays=" + std::to_string((rays[scene] + totals[scene].frames / 2) / totals[scene].frames);
+            expected += "\n";
+        }
+        EXPECT_EQ(out, expected);
+        if (c.threshold == REFINE_NONE) {
+            EXPECT_NE(out.find(" rays=1066\n"), std::string::npos) << out;
+        }
+    }
+}
+
 struct bad_case {
     const char *name;
     std::vector<std::string> args;
@@ -449,7 +667,7 @@ const bad_case bad_cases[] = {
     {"negative frame", {"--frames", "20", "--keys", "-1:F1", "-o", "out.gif"}},
     {"open range", {"--frames", "20", "--keys", "3-:F1", "-o", "out.gif"}},
     {"frame that is not a number", {"--frames", "20", "--keys", "x:F1", "-o", "out.gif"}},
-    {"frame past the longest recording", {"--frames", "20", "--keys", "10000:F1", "-o", "out.gif"}},
+    {"frame number too large for any recording", {"--frames", "20", "--keys", "2147483648:F1", "-o", "out.gif"}},
     {"entry without a colon", {"--frames", "20", "--keys", "3", "-o", "out.gif"}},
     {"entry without a key", {"--frames", "20", "--keys", "3:", "-o", "out.gif"}},
     {"empty key in a list", {"--frames", "20", "--keys", "3:F1,,F2", "-o", "out.gif"}},
@@ -488,23 +706,79 @@ const bad_case bad_cases[] = {
     {"output that is a directory", {"--frames", "3", "-o", "folder.gif"}},
     // The GIF's temporary file is open by the time the raw file fails.
     {"second output cannot be written", {"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}},
+    {"empty raw path", {"--frames", "3", "-o", "out.gif", "--raw", ""}},
+    {"empty -o path", {"--frames", "3", "-o", ""}},
+    {"raw path ending in a slash", {"--frames", "3", "--raw", "missing/"}},
+    {"raw path that is the current folder", {"--frames", "3", "--raw", "."}},
+    {"same new file by two paths", {"--frames", "3", "-o", "out.gif", "--raw", "./out.gif"}},
+    {"same new file through a folder and back", {"--frames", "3", "-o", "out.gif", "--raw", "folder.gif/../out.gif"}},
+    {"same new file through a link", {"--frames", "3", "-o", "out.gif", "--raw", "link.raw"}},
+    {"same existing file by two paths", {"--frames", "3", "-o", "old.gif", "--raw", "./old.gif"}},
+    {"same existing file by a hard link", {"--frames", "3", "-o", "old.gif", "--raw", "hard.raw"}},
+    {"link that loops", {"--frames", "3", "--raw", "loop.raw"}},
+    {"value for an option that takes none", {"--frames", "3", "--levels=2", "-o", "out.gif"}},
+    {"ambiguous abbreviation", {"--fr", "3", "-o", "out.gif"}},
+    {"unknown short option", {"--frames", "3", "-q", "-o", "out.gif"}},
+    // Echoed arguments stay on one line and short.
+    {"control characters in a key name", {"--frames", "5", "--keys", "0:F1\n1:F\x1b[2J\r", "-o", "out.gif"}},
+    {"carriage return and newline in a path", {"--frames", "3", "-o", "a\rb\nc.bmp"}},
+    {"newline in a missing folder", {"--frames", "3", "-o", "new\nfolder/out.gif"}},
+    {"very long bad key script", {"--frames", "3", "--keys", std::string(131000, 'x'), "-o", "out.gif"}},
+    {"very long bad number", {"--frames", std::string(5000, '9'), "-o", "out.gif"}},
+    {"unknown view", {"--frames", "3", "--view", "pixel", "-o", "out.gif"}},
+    {"view in capitals", {"--frames", "3", "--view", "EXACT", "--quality"}},
+    {"empty view", {"--frames", "3", "--view", "", "-o", "out.gif"}},
+    {"view without a value", {"--frames", "3", "-o", "out.gif", "--view"}},
+    {"view given twice", {"--frames", "3", "--view", "exact", "--view", "error", "-o", "out.gif"}},
+    {"grey levels of the error view", {"--frames", "3", "--view", "error", "--levels", "-o", "out.gif"}},
+    {"quality with a value", {"--frames", "3", "--quality=yes"}},
+    {"quality given twice", {"--frames", "3", "--quality", "--quality"}},
+    {"quality without --frames", {"--quality"}},
+    {"quality and raw frames both on stdout", {"--frames", "3", "--quality", "--raw", "-"}},
+    {"unknown fill", {"--frames", "3", "--fill", "smooth", "-o", "out.gif"}},
+    {"fill in capitals", {"--frames", "3", "--fill", "SHARP", "--quality"}},
+    {"empty fill", {"--frames", "3", "--fill", "", "--quality"}},
+    {"fill given twice", {"--frames", "3", "--fill", "sharp", "--fill", "demo", "--quality"}},
+    {"refine without the sharp fill", {"--frames", "3", "--refine", "16", "--quality"}},
+    {"refine with the demo fill", {"--frames", "3", "--fill", "demo", "--refine", "none", "--quality"}},
+    {"negative refine", {"--frames", "3", "--fill", "sharp", "--refine", "-1", "--quality"}},
+    {"refine too large", {"--frames", "3", "--fill", "sharp", "--refine", "65537", "--quality"}},
+    {"refine not a number", {"--frames", "3", "--fill", "sharp", "--refine", "fine", "--quality"}},
+    {"refine None", {"--frames", "3", "--fill", "sharp", "--refine", "None", "--quality"}},
+    {"refine without a value", {"--frames", "3", "--fill", "sharp", "--quality", "--refine"}},
+    {"refine given twice", {"--frames", "3", "--fill", "sharp", "--refine", "8", "--refine", "8", "--quality"}},
 };
+
+// One line of printable text, the argument shown at most 60 characters long.
+void expect_one_short_line(const std::string &err)
+{
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.rfind("raylattice-record: ", 0), 0u) << err;
+    EXPECT_LT(err.size(), 240u) << err;
+    for (size_t i = 0; i + 1 < err.size(); i++)
+        EXPECT_TRUE((unsigned char)err[i] >= 0x20 && err[i] != 0x7f) << "byte " << i << " of " << err;
+}
 
 TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
 {
     { std::ofstream(path("plain")) << "x"; }
+    { std::ofstream(path("old.gif")) << "old"; }
+    ASSERT_EQ(link(path("old.gif").c_str(), path("hard.raw").c_str()), 0);
+    ASSERT_EQ(symlink("out.gif", path("link.raw").c_str()), 0);
+    ASSERT_EQ(symlink("loop.raw", path("loop.raw").c_str()), 0);
     ASSERT_EQ(mkdir(path("folder.gif").c_str(), 0755), 0);
     for (const bad_case &c : bad_cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.args), 2);
-        ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-        EXPECT_EQ(err.rfind("raylattice-record: ", 0), 0u) << err;
+        expect_one_short_line(err);
         EXPECT_TRUE(out.empty()) << out;
         std::vector<std::string> left = list(dir);
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"folder.gif", "plain"}));
+        EXPECT_EQ(left, (std::vector<std::string>{"folder.gif", "hard.raw", "link.raw", "loop.raw",
+                                                  "old.gif", "plain"}));
         EXPECT_TRUE(list(path("folder.gif")).empty());
+        EXPECT_EQ(slurp(path("old.gif")), "old");
     }
 }
 

@@ -152,7 +152,10 @@ int main(int argc, char **argv)
         }
     }
     clear(buffer);
-    set_window_title("raylattice");
+    fill_state fills = initial_fill_state();
+    char title[48];
+    fill_title(fills, title, sizeof title);
+    set_window_title(title);
     // The library ignores the close button unless a callback is set.
     set_close_button_callback(on_close_button);
 
@@ -168,7 +171,7 @@ int main(int argc, char **argv)
     frame_schedule schedule = start_schedule(start, options.fps);
     bool done;
     do {
-        draw_view_frame(state, views.view, buffer->line,
+        draw_view_frame(state, views.view, fills.fill, fills.threshold, buffer->line,
                         [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
         if (options.fps)
             sleep_until(next_frame_time(schedule, monotonic_now()));
@@ -177,6 +180,10 @@ int main(int argc, char **argv)
         done = apply_controls(state, poll_keys()) || frames == options.frames;
         if (apply_view_key(views, key[KEY_F4] != 0))
             load_palette(views.view);
+        if (apply_fill_keys(fills, key[KEY_F5] != 0, key[KEY_ASTERISK] != 0, key[KEY_SLASH_PAD] != 0)) {
+            fill_title(fills, title, sizeof title);
+            set_window_title(title);
+        }
     } while (!done && !close_requested);
     const double seconds = (monotonic_now() - start) / 1e9;
 

@@ -98,6 +98,20 @@ inline void draw_view_frame(loop_state &state, int view, uint8_t *const *rows, P
     compose_view(view, state, rows, put_dot);
 }
 
+// The same with the lattice view's grid made by the given fill (FILL_DEMO
+// or FILL_SHARP, T the sharp fill's threshold); the error view then shows
+// that fill's error.  Returns the rays the fill cast.
+template <class PutDot>
+inline long draw_view_frame(loop_state &state, int view, int fill, int threshold, uint8_t *const *rows,
+                            PutDot put_dot)
+{
+    const long rays = cast_frame_filled(state, fill, threshold);
+    if (view != VIEW_LATTICE)
+        cast_exact_view(state.scene, exact_grid);
+    compose_view(view, state, rows, put_dot);
+    return rays;
+}
+
 inline void draw_view_frame(loop_state &state, int view, uint8_t *const *rows)
 {
     draw_view_frame(state, view, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });

@@ -696,6 +696,44 @@ def scenario_views(args):
     with_demo(args, body)
 
 
+def scenario_fills(args):
+    """F5 and keypad * and / held for many frames act once each, named in the
+    title; the error view shows the sharp fill's error, mostly black."""
+    def wait_for_title(x, window, title):
+        wait_until("the title %r" % title,
+                   lambda: window_title(x, window) == title, timeout=30, interval=0.1)
+
+    def black_share(rows):
+        return sum(rgb == (0, 0, 0) for row in rows for rgb in row) / float(WIDTH * HEIGHT)
+
+    def body(x, demo, window):
+        steps = (("F5", "raylattice - sharp fill, T 32"),
+                 ("KP_Multiply", "raylattice - sharp fill, T 16"),
+                 ("KP_Divide", "raylattice - sharp fill, T 32"),
+                 ("KP_Divide", "raylattice - sharp fill, T 64"))
+        for keysym, title in steps:
+            hold_key(x, window, keysym)
+            wait_for_title(x, window, title)
+            check(demo.alive(), "raylattice exited after %s" % keysym)
+        # In the error view black is a pixel showing its own texel: the
+        # sharp fill leaves far more of them than the demo's fill.
+        hold_key(x, window, "F4")
+        hold_key(x, window, "F4")
+        sharp = wait_until("an error view of the sharp fill",
+                           lambda: (lambda r: r if black_share(r) > 0.5 else None)(
+                               screenshot(x, window)), timeout=30, interval=0.1)
+        hold_key(x, window, "F5")
+        wait_for_title(x, window, "raylattice - demo fill, T 64")
+        demo_fill = wait_until("an error view of the demo fill",
+                               lambda: (lambda r: r if black_share(r) < 0.3 else None)(
+                                   screenshot(x, window)), timeout=30, interval=0.1)
+        print("fills: black in the error view %.0f %% sharp, %.0f %% demo"
+              % (100 * black_share(sharp), 100 * black_share(demo_fill)))
+        hold_key(x, window, "Escape")
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
 SOAK_KEYS = ("F1", "F2", "F3", "BackSpace", "KP_Add", "KP_Subtract")
 
 
@@ -745,6 +783,7 @@ SCENARIOS = {
     "close-button": scenario_close_button,
     "scenes": scenario_scenes,
     "views": scenario_views,
+    "fills": scenario_fills,
     "soak": scenario_soak,
     "command-line": scenario_command_line,
     "scale": scenario_scale,
