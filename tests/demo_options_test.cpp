@@ -142,6 +142,39 @@ TEST_P(BadCommandLine, IsRefusedWithItsReason)
 
 INSTANTIATE_TEST_SUITE_P(DemoOptions, BadCommandLine, ::testing::ValuesIn(bad_cases));
 
+struct echo_case {
+    std::vector<std::string> argv;
+    std::string message;
+};
+
+// Arguments that cannot be written as words: echoed on one line, escaped
+// and cut short.
+const echo_case echo_cases[] = {
+    {{"--fps", "7\n0"}, "--fps takes a whole number from 0 to 1000, not '7\\n0' (see --help)"},
+    {{"--bo\rgus"}, "unknown option '--bo\\rgus' (see --help)"},
+    {{"\x1b[2J"}, "unexpected argument '\\x1b[2J' (see --help)"},
+    {{"-\n"}, "unknown option '-\\n' (see --help)"},
+    {{"--scale", std::string(200, '9')},
+     "--scale '" + std::string(57, '9') + "...' is out of range: it takes 1 to 8 or 'auto' (see --help)"},
+    {{"--fps", "1 000"}, "--fps takes a whole number from 0 to 1000, not '1 000' (see --help)"},
+};
+
+TEST(DemoOptions, EchoedArgumentsStayOnOneLine)
+{
+    for (const echo_case &c : echo_cases) {
+        std::vector<std::string> storage{"raylattice"};
+        storage.insert(storage.end(), c.argv.begin(), c.argv.end());
+        std::vector<char *> argv;
+        for (std::string &s : storage)
+            argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+        demo_options options;
+        std::string error;
+        EXPECT_FALSE(parse_demo_options((int)storage.size(), argv.data(), options, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 // A refused command line leaves nothing behind for the next parse.
 TEST(DemoOptions, ParsesAfreshAfterARefusal)
 {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 
+#include "printable_arg.h"
+
 // Room left around a --scale auto window for a title bar, borders and
 // panels: the desktop may be all the screen.
 static const int DESKTOP_ROOM_X = 16;
@@ -54,16 +56,19 @@ void print_demo_usage(FILE *out)
             "  --help          this text\n"
             "  --version       the program's name and version\n"
             "\n"
-            "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, keypad + and - speed,\n"
-            "Backspace thumbnail, Esc quit.\n"
+            "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, F4 next view, keypad +\n"
+            "and - speed, Backspace thumbnail, Esc quit.  SIGINT, SIGTERM and SIGHUP end\n"
+            "the run as Esc does, with exit status 128 plus the signal's number.\n"
             "\n"
             "A bad command line gives one line on stderr and exit status 2.\n",
             MAX_FPS, MAX_SCALE);
 }
 
-static std::string quoted(const char *text)
+// An argument echoed in a message: control characters escaped and a long
+// one cut short, so that the message stays one line.
+static std::string quoted(const std::string &text)
 {
-    return std::string("'") + text + "'";
+    return "'" + printable_arg(text) + "'";
 }
 
 static std::string see_help(const std::string &problem)
@@ -147,7 +152,7 @@ static std::string refusal(const char *arg, int optopt_code)
     if (optopt_code >= OPT_FPS)
         return see_help(std::string("--") + option_name(optopt_code) + " takes no value");
     if (optopt_code != 0)
-        return see_help("unknown option " + quoted(std::string("-").append(1, (char)optopt_code).c_str()));
+        return see_help("unknown option " + quoted(std::string("-") + (char)optopt_code));
     if (strncmp(arg, "--", 2) == 0) {
         const char *name = arg + 2;
         const size_t length = strcspn(name, "=");
@@ -159,7 +164,7 @@ static std::string refusal(const char *arg, int optopt_code)
                 matches++;
             }
         if (matches > 1)
-            return see_help("option " + quoted(std::string(arg, 2 + length).c_str()) +
+            return see_help("option " + quoted(std::string(arg, 2 + length)) +
                             " is ambiguous: " + candidates);
     }
     return see_help("unknown option " + quoted(arg));

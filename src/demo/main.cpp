@@ -4,14 +4,18 @@
 // This is the only file that talks to Allegro.
 #include <allegro.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "composition.h"
 #include "demo_options.h"
+#include "display_loss.h"
 #include "enlarge_frame.h"
 #include "frame_loop.h"
 #include "frame_pacing.h"
+#include "stop_signals.h"
 #include "views.h"
 
 static demo_options options;
@@ -90,6 +94,17 @@ static void present_frame()
     blit(window_picture, screen, 0, 0, 0, 0, window_picture->w, window_picture->h);
 }
 
+// stdout is fully buffered when it is not a terminal, so a failed write
+// may only show when it is flushed.
+static int flush_stdout(int status)
+{
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "raylattice: cannot write to standard output: %s\n", strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
 static void shut_down()
 {
     if (window_picture)
@@ -109,17 +124,22 @@ int main(int argc, char **argv)
     }
     if (options.help) {
         print_demo_usage(stdout);
-        return 0;
+        return flush_stdout(0);
     }
     if (options.version) {
         printf("raylattice %s\n", RAYLATTICE_VERSION);
-        return 0;
+        return flush_stdout(0);
     }
 
     // Without an X server allegro_init fails; going on would crash the
     // library in install_keyboard, so every start-up step is checked.
+    // The X connection opens inside allegro_init and can be lost there
+    // already; the library sets no I/O error handler of its own.
+    note_ignored_stop_signals();
+    end_quietly_when_display_closes();
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
+    install_stop_signal_handlers();
     if (install_keyboard() != 0) {
         const int status = fail("cannot install the keyboard handler");
         allegro_exit();
@@ -184,12 +204,13 @@ int main(int argc, char **argv)
             fill_title(fills, title, sizeof title);
             set_window_title(title);
         }
-    } while (!done && !close_requested);
+    } while (!done && !close_requested && !stop_signal());
     const double seconds = (monotonic_now() - start) / 1e9;
 
     shut_down();
     printf("raylattice: %ld frames in %.2f seconds, %.1f frames per second\n", frames, seconds,
            seconds > 0 ? frames / seconds : 0.0);
-    return 0;
+    // Ended by a signal, the status says which, as a shell expects.
+    return flush_stdout(stop_signal() ? 128 + stop_signal() : 0);
 }
 END_OF_MAIN()

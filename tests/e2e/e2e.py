@@ -159,11 +159,14 @@ class Xvfb:
 class Demo:
     """One run of the real program, its output kept in files."""
 
-    def __init__(self, binary, env, workdir, options=()):
-        self.out_path = os.path.join(workdir, "stdout")
+    def __init__(self, binary, env, workdir, options=(), wrapper=(), out_path=None):
+        """wrapper: a command that execs the demo (env setting signals), so
+        the PID is the demo's; out_path: where stdout goes instead of a file
+        of the work folder."""
+        self.out_path = out_path or os.path.join(workdir, "stdout")
         self.err_path = os.path.join(workdir, "stderr")
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([binary] + list(options), env=env,
+            self.proc = subprocess.Popen(list(wrapper) + [binary] + list(options), env=env,
                                          stdin=subprocess.DEVNULL, stdout=out, stderr=err)
 
     def wait(self, timeout=60.0):
@@ -661,6 +664,150 @@ def scenario_paced_frames(args):
         with_demo(args, body, options)
 
 
+def signal_sets(pid):
+    """The signals a process ignores and catches, from /proc."""
+    masks = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name in ("SigIgn", "SigCgt"):
+                masks[name] = int(value, 16)
+    return tuple({n for n in range(1, 65) if masks[key] >> (n - 1) & 1}
+                 for key in ("SigIgn", "SigCgt"))
+
+
+# Whatever the harness inherited, the demo starts with these at their
+# default, as from an interactive shell.
+DEFAULT_SIGNALS = ["env", "--default-signal=INT,TERM,HUP"]
+
+# signal | options: each run ends by the signal, after the frame, like Esc.
+SIGNAL_CASES = [
+    (signal.SIGINT, []),
+    (signal.SIGTERM, []),
+    (signal.SIGHUP, []),
+    (signal.SIGINT, ["--fps", "70"]),
+    (signal.SIGTERM, ["--fps", "70", "--scale", "2"]),
+]
+# A signal ignored at the start (nohup, a shell's background job) stays
+# ignored; SIGTERM then ends the run.
+IGNORED_SIGNAL_CASES = [signal.SIGHUP, signal.SIGINT]
+# The signal races the library's thread and the frame in progress.
+SIGNAL_REPEATS = 5
+
+
+def check_signalled_exit(demo, signum, name):
+    status = demo.wait(60)
+    check(status == 128 + signum, "%s: exit status %d, stderr %r" % (name, status, demo.stderr()))
+    check(demo.stderr() == "", "%s: stderr %r" % (name, demo.stderr()))
+    check_frame_rate_line(demo)
+
+
+def scenario_signals(args):
+    rng = random.Random(args.seed)
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+            Xvfb(workdir) as x:
+        def run(wrapper, options, body):
+            demo = Demo(args.raylattice, x.env(), workdir, options, wrapper)
+            try:
+                find_window(x, demo)
+                time.sleep(rng.uniform(0.0, 0.5))
+                body(demo)
+            finally:
+                demo.stop()
+
+        for signum, options in SIGNAL_CASES:
+            name = "%s %s" % (signal.Signals(signum).name, " ".join(options))
+            for _ in range(SIGNAL_REPEATS):
+                def body(demo):
+                    demo.proc.send_signal(signum)
+                    check_signalled_exit(demo, signum, name)
+                run(DEFAULT_SIGNALS, options, body)
+
+        for signum in IGNORED_SIGNAL_CASES:
+            name = "%s ignored at the start" % signal.Signals(signum).name
+            wrapper = DEFAULT_SIGNALS + ["--ignore-signal=%s" % signal.Signals(signum).name[3:]]
+            for _ in range(SIGNAL_REPEATS):
+                def body(demo):
+                    ignored, caught = signal_sets(demo.proc.pid)
+                    check(signum in ignored and signal.SIGTERM in caught,
+                          "%s: ignores %s, catches %s" % (name, sorted(ignored), sorted(caught)))
+                    demo.proc.send_signal(signum)
+                    time.sleep(0.3)
+                    check(demo.alive(), "%s: the signal ended the run" % name)
+                    demo.proc.send_signal(signal.SIGTERM)
+                    check_signalled_exit(demo, signal.SIGTERM, name)
+                run(wrapper, [], body)
+
+
+# when | how the X server is ended | options
+DISPLAY_LOSS_CASES = [
+    ("running", signal.SIGKILL, []),
+    ("running", signal.SIGTERM, []),
+    ("running", signal.SIGKILL, ["--fps", "70"]),
+    ("running", signal.SIGKILL, ["--scale", "2"]),
+    ("starting", signal.SIGKILL, []),
+]
+DISPLAY_LOSS_REPEATS = 6
+DISPLAY_CLOSED = "raylattice: the X display closed the connection\n"
+
+
+def scenario_display_loss(args):
+    rng = random.Random(args.seed)
+    for when, signum, options in DISPLAY_LOSS_CASES:
+        name = "X server ended by %s while %s %s" % (
+            signal.Signals(signum).name, when, " ".join(options))
+        for _ in range(DISPLAY_LOSS_REPEATS):
+            with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+                    Xvfb(workdir) as x:
+                demo = Demo(args.raylattice, x.env(), workdir, options)
+                try:
+                    if when == "running":
+                        find_window(x, demo)
+                        time.sleep(rng.uniform(0.0, 0.3))
+                    else:
+                        time.sleep(rng.uniform(0.0, 0.2))
+                    x.proc.send_signal(signum)
+                    x.proc.wait(30)
+                    status = demo.wait(30)
+                finally:
+                    demo.stop()
+                err = demo.stderr()
+                check(status == 1, "%s: exit status %d, stderr %r" % (name, status, err))
+                check(demo.stdout() == "", "%s: stdout %r" % (name, demo.stdout()))
+                if when == "running":
+                    check(err == DISPLAY_CLOSED, "%s: stderr %r" % (name, err))
+                else:
+                    # Before the window is up the library may be the one to fail.
+                    check(re.fullmatch(r"raylattice: [^\n]+\n", err),
+                          "%s: stderr is not one line: %r" % (name, err))
+        print("%s: %d runs, status 1 and one line each" % (name, DISPLAY_LOSS_REPEATS))
+
+
+# options | needs a display
+FULL_STDOUT_CASES = [
+    (["--help"], False),
+    (["--version"], False),
+    (["--frames", "5"], True),
+]
+STDOUT_FAILED = "raylattice: cannot write to standard output: No space left on device\n"
+
+
+def scenario_full_stdout(args):
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+            Xvfb(workdir) as x:
+        for options, needs_display in FULL_STDOUT_CASES:
+            name = " ".join(options) + " > /dev/full"
+            env = x.env() if needs_display else {k: v for k, v in os.environ.items()
+                                                 if k != "DISPLAY"}
+            demo = Demo(args.raylattice, env, workdir, options, out_path="/dev/full")
+            try:
+                status = demo.wait(60)
+            finally:
+                demo.stop()
+            check(status == 1, "%s: exit status %d, stderr %r" % (name, status, demo.stderr()))
+            check(demo.stderr() == STDOUT_FAILED, "%s: stderr %r" % (name, demo.stderr()))
+
+
 # The error view's five colours (6-bit components) as the library shows them.
 ERROR_COLOURS = frozenset(tuple((c << 2) | (c >> 4) for c in rgb) for rgb in
                           ((0, 0, 0), (0, 0, 36), (0, 44, 0), (63, 60, 0), (63, 0, 0)))
@@ -789,6 +936,9 @@ SCENARIOS = {
     "scale": scenario_scale,
     "frames": scenario_frames,
     "paced-frames": scenario_paced_frames,
+    "signals": scenario_signals,
+    "display-loss": scenario_display_loss,
+    "full-stdout": scenario_full_stdout,
 }
 
 
