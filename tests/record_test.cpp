@@ -9,6 +9,11 @@
 #include <png.h>
 #include <pty.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "composition.h"
@@ -77,6 +83,13 @@ protected:
     }
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
+
+    // Between the cases of a table: an empty folder again.
+    void clear_folder() const
+    {
+        for (const std::string &name : list(dir))
+            remove_tree(path(name));
+    }
 
     static std::string slurp(const std::string &file)
     {
@@ -815,12 +828,485 @@ TEST_F(recorder, interrupted_run_leaves_no_file)
 
 TEST_F(recorder, help_prints_usage_and_exits_0)
 {
-    for (const char *help : {"--help", "-h"}) {
-        EXPECT_EQ(run({"--frames", "0", help}), 0);
-        EXPECT_EQ(out.rfind("usage: raylattice-record", 0), 0u) << out;
+    const struct {
+        const char *arg;
+        std::string says;
+    } answers[] = {
+        {"--help", "usage: raylattice-record"},
+        {"-h", "usage: raylattice-record"},
+        {"--version", std::string("raylattice-record (raylattice) ") + RAYLATTICE_VERSION + "\n"},
+    };
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.arg);
+        EXPECT_EQ(run({"--frames", "0", a.arg}), 0);
+        EXPECT_EQ(out.rfind(a.says, 0), 0u) << out;
         EXPECT_TRUE(err.empty()) << err;
         EXPECT_TRUE(list(dir).empty());
     }
+    // The usage names every option it takes.
+    run({"--help"});
+    for (const char *option : {"--raw", "'-'", "--version", "--keys", "--frames"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+}
+
+// Everything from fd until its writer closes it, read on a thread while
+// the recorder runs.
+struct drain {
+    std::string bytes;
+    std::thread reader;
+
+    explicit drain(int fd)
+        : reader([this, fd] {
+              char chunk[65536];
+              ssize_t n;
+              while ((n = read(fd, chunk, sizeof chunk)) > 0)
+                  bytes.append(chunk, (size_t)n);
+              close(fd);
+          })
+    {
+    }
+    ~drain()
+    {
+        if (reader.joinable())
+            reader.join();
+    }
+    const std::string &wait()
+    {
+        reader.join();
+        return bytes;
+    }
+};
+
+int listening_socket(const std::string &file)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || bind(fd, (const sockaddr *)&address, sizeof address) != 0 || listen(fd, 1) != 0)
+        return -1;
+    return fd;
+}
+
+bool is_temp_name(const std::string &name)
+{
+    return name.rfind(".raylattice-record.", 0) == 0;
+}
+
+// Outputs that exist and are not regular files get the bytes a regular
+// file would, in order, and stay what they are.
+enum direct_kind { INTO_FIFO, INTO_SOCKET, INTO_STDOUT_PIPE, INTO_LINK_TO_FIFO };
+
+struct direct_case {
+    const char *name;
+    direct_kind kind;
+    std::vector<std::string> args;  // "OUT" stands for the output
+    const char *out;                // the output's name, or "-"
+};
+
+const direct_case direct_cases[] = {
+    {"raw into a FIFO with a reader", INTO_FIFO, {"--frames", "4", "--keys", "1:F3", "--raw", "OUT"}, "f.raw"},
+    {"GIF into a FIFO with a reader", INTO_FIFO, {"--frames", "4", "--every", "2", "-o", "OUT"}, "f.gif"},
+    {"raw to the standard output, a pipe", INTO_STDOUT_PIPE, {"--frames", "3", "--keys", "0:F2", "--raw", "OUT"}, "-"},
+    {"raw to the standard output with a GIF beside it", INTO_STDOUT_PIPE,
+     {"--frames", "3", "-o", "beside.gif", "--raw", "OUT"}, "-"},
+    {"raw into a socket", INTO_SOCKET, {"--frames", "2", "--raw", "OUT"}, "s.raw"},
+    {"PNG through a link to a FIFO", INTO_LINK_TO_FIFO, {"--frame", "2", "-o", "OUT"}, "l.png"},
+    // What /dev/stdout links to: a link that names no file.  (Not
+    // /dev/stdout itself: a recorder that renamed over its output could
+    // replace that link, and nothing can be created in /proc.)
+    {"raw to /proc/self/fd/1, a pipe", INTO_STDOUT_PIPE, {"--frames", "2", "--raw", "OUT"}, "/proc/self/fd/1"},
+};
+
+std::vector<std::string> with_output(const std::vector<std::string> &args, const std::string &out)
+{
+    std::vector<std::string> filled = args;
+    std::replace(filled.begin(), filled.end(), std::string("OUT"), out);
+    return filled;
+}
+
+TEST_F(recorder, outputs_that_are_not_files_are_written_straight_into)
+{
+    for (const direct_case &c : direct_cases) {
+        SCOPED_TRACE(c.name);
+        const char *dot = strrchr(c.out, '.');
+        const std::string extension = dot ? dot : ".raw";
+        ASSERT_EQ(run(with_output(c.args, "expected" + extension)), 0) << err;
+        const std::string expected = slurp(path("expected" + extension));
+        unlink(path("expected" + extension).c_str());
+        unlink(path("beside.gif").c_str());
+
+        std::string got;
+        if (c.kind == INTO_STDOUT_PIPE) {
+            int pipe_ends[2];
+            ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            const pid_t child = start(with_output(c.args, c.out), {}, pipe_ends[1]);
+            close(pipe_ends[1]);
+            drain from_pipe(pipe_ends[0]);
+            EXPECT_EQ(finish(child), 0) << err;
+            got = from_pipe.wait();
+            out = got;
+        } else if (c.kind == INTO_SOCKET) {
+            const int server = listening_socket(path(c.out));
+            ASSERT_GE(server, 0);
+            std::thread accepting([&] {
+                const int connection = accept(server, nullptr, nullptr);
+                drain from_socket(connection);
+                got = from_socket.wait();
+            });
+            EXPECT_EQ(run(with_output(c.args, c.out)), 0) << err;
+            // Unblocks accept when the recorder never connected.
+            shutdown(server, SHUT_RDWR);
+            accepting.join();
+            close(server);
+        } else {
+            const std::string fifo = c.kind == INTO_LINK_TO_FIFO ? "fifo" : c.out;
+            ASSERT_EQ(mkfifo(path(fifo).c_str(), 0644), 0);
+            if (c.kind == INTO_LINK_TO_FIFO) {
+                ASSERT_EQ(symlink("fifo", path(c.out).c_str()), 0);
+            }
+            // Held open for reading and writing, the FIFO has a reader
+            // from the start and gives the test's reader its end of file
+            // only once this is closed, whatever the recorder did.
+            const int held = open(path(fifo).c_str(), O_RDWR);
+            ASSERT_GE(held, 0);
+            drain from_fifo(open(path(fifo).c_str(), O_RDONLY));
+            EXPECT_EQ(run(with_output(c.args, c.out)), 0) << err;
+            close(held);
+            got = from_fifo.wait();
+            struct stat status;
+            ASSERT_EQ(stat(path(fifo).c_str(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+            ASSERT_EQ(lstat(path(c.out).c_str(), &status), 0);
+            EXPECT_EQ(S_ISLNK(status.st_mode), c.kind == INTO_LINK_TO_FIFO);
+        }
+        EXPECT_TRUE(err.empty()) << err;
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        for (const std::string &name : list(dir))
+            EXPECT_FALSE(is_temp_name(name)) << name;
+        clear_folder();
+    }
+}
+
+// When run as root: as nobody.  Every run that writes to /dev/null or
+// /dev/full does this, so that a recorder that wrongly renamed a file
+// over its output could not replace the machine's device files.
+void not_root()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(126);
+}
+
+TEST_F(recorder, dev_null_stays_a_device)
+{
+    ASSERT_EQ(run({"--frames", "3", "--raw", "/dev/null"}, not_root), 0) << err;
+    struct stat status;
+    ASSERT_EQ(stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_TRUE(list(dir).empty());
+}
+
+// Failures while writing, or found before the first frame, that are not
+// about the command line itself.
+enum stdout_kind { STDOUT_CAPTURED, STDOUT_FULL, STDOUT_CLOSED };
+
+void limit_file_size(rlim_t bytes)
+{
+    const rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A 100 KB file system on the folder "small", seen by the recorder alone:
+// a private mount namespace, so nothing of it reaches the machine.  Exits
+// with 125 where the test may not mount one.
+enum { CANNOT_MOUNT = 125 };
+
+void small_file_system()
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("small", "small", "tmpfs", 0, "size=100k") != 0)
+        _exit(CANNOT_MOUNT);
+}
+
+struct write_error_case {
+    const char *name;
+    std::vector<std::string> args;
+    stdout_kind to;
+    std::function<void()> setup;
+    const char *says;
+};
+
+const write_error_case write_error_cases[] = {
+    {"raw to /dev/full", {"--frames", "2", "--raw", "/dev/full"}, STDOUT_CAPTURED, not_root, "No space left"},
+    {"GIF through a link to /dev/full", {"--frames", "2", "-o", "full.gif"}, STDOUT_CAPTURED, not_root,
+     "No space left"},
+    {"PNG through a link to /dev/full", {"--frame", "0", "-o", "full.png"}, STDOUT_CAPTURED, not_root,
+     "No space left"},
+    {"raw to a full standard output", {"--frames", "2", "--raw", "-"}, STDOUT_FULL, {}, "No space left"},
+    {"raw to a closed standard output", {"--frames", "2", "--raw", "-", "-o", "a.gif"}, STDOUT_CLOSED, {},
+     "the standard output"},
+    {"usage to a full standard output", {"--help"}, STDOUT_FULL, {}, "No space left"},
+    {"version to a full standard output", {"--version"}, STDOUT_FULL, {}, "No space left"},
+    // Two frames are 128,000 bytes: refused before the first is cast.
+    {"raw above the file size limit", {"--frames", "2", "--raw", "r.raw"}, STDOUT_CAPTURED,
+     [] { limit_file_size(100000); }, "file size limit"},
+    {"GIF past the file size limit", {"--frames", "20", "-o", "a.gif", "--raw", "a.raw"}, STDOUT_CAPTURED,
+     [] { limit_file_size(20000 * 64); }, "File too large"},
+    {"PNG past the file size limit", {"--frame", "1", "-o", "a.png"}, STDOUT_CAPTURED,
+     [] { limit_file_size(2000); }, "File too large"},
+    {"file size limit with SIGXFSZ ignored", {"--frames", "20", "-o", "a.gif"}, STDOUT_CAPTURED,
+     [] {
+         limit_file_size(20000);
+         signal(SIGXFSZ, SIG_IGN);
+     },
+     "File too large"},
+    {"folder that takes no new files", {"--frames", "2", "-o", "locked/a.gif"}, STDOUT_CAPTURED, not_root,
+     "Permission denied"},
+    // Two raw frames are 128,000 bytes: refused before the first is cast.
+    {"raw frames that do not fit on their file system", {"--frames", "2", "--raw", "small/a.raw"},
+     STDOUT_CAPTURED, small_file_system, "are free there"},
+    {"GIF that fills its file system", {"--frames", "3", "-o", "small/a.gif"}, STDOUT_CAPTURED,
+     small_file_system, "No space left"},
+};
+
+TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", path("full.gif").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", path("full.png").c_str()), 0);
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0555), 0);
+    ASSERT_EQ(mkdir(path("small").c_str(), 0755), 0);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const write_error_case &c : write_error_cases) {
+        SCOPED_TRACE(c.name);
+        const int to = c.to == STDOUT_FULL ? full : c.to == STDOUT_CLOSED ? -2 : -1;
+        // Only small_file_system exits with this; the recorder never does.
+        const int status = run(c.args, c.setup, to);
+        if (status == CANNOT_MOUNT)
+            continue;
+        EXPECT_EQ(status, 2);
+        expect_one_short_line(err);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        std::vector<std::string> left = list(dir);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"full.gif", "full.png", "locked", "small"}));
+        EXPECT_TRUE(list(path("small")).empty());
+        EXPECT_TRUE(list(path("locked")).empty());
+    }
+    close(full);
+}
+
+// Signals that end the process remove the temporary file and end it as
+// the signal would; ignored ones stay ignored.  The raw frames go into a
+// pipe the test reads, so the signal comes while the GIF is half written.
+struct signal_case {
+    const char *name;
+    int signal_number;  // sent after the first frame; 0: the pipe is closed instead
+    int ignored;        // ignored when the recorder starts
+    int ends_by;        // the signal that ends it, or 0 for an exit
+    int status;         // the exit status otherwise
+};
+
+const signal_case signal_cases[] = {
+    {"SIGHUP", SIGHUP, 0, SIGHUP, 0},
+    {"SIGINT", SIGINT, 0, SIGINT, 0},
+    {"SIGQUIT", SIGQUIT, 0, SIGQUIT, 0},
+    {"SIGTERM", SIGTERM, 0, SIGTERM, 0},
+    {"SIGPIPE sent", SIGPIPE, 0, SIGPIPE, 0},
+    {"SIGALRM", SIGALRM, 0, SIGALRM, 0},
+    {"SIGUSR1", SIGUSR1, 0, SIGUSR1, 0},
+    {"SIGUSR2", SIGUSR2, 0, SIGUSR2, 0},
+    {"SIGXFSZ sent", SIGXFSZ, 0, SIGXFSZ, 0},
+    {"SIGVTALRM", SIGVTALRM, 0, SIGVTALRM, 0},
+    {"SIGPROF", SIGPROF, 0, SIGPROF, 0},
+    {"a real-time signal", SIGRTMIN + 3, 0, SIGRTMIN + 3, 0},
+    {"reader of the raw frames gone", 0, 0, SIGPIPE, 0},
+    {"reader gone, SIGPIPE ignored", 0, SIGPIPE, 0, 2},
+    {"SIGHUP ignored, as under nohup", SIGHUP, SIGHUP, 0, 0},
+    {"SIGINT ignored, as in a background job", SIGINT, SIGINT, 0, 0},
+};
+
+TEST_F(recorder, signals_remove_the_temporary_file)
+{
+    const int frames = 6;
+    for (const signal_case &c : signal_cases) {
+        SCOPED_TRACE(c.name);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+        const int ignored = c.ignored;
+        const pid_t child = start({"--frames", std::to_string(frames), "-o", "a.gif", "--raw", "-"},
+                                  [ignored] {
+                                      if (ignored)
+                                          signal(ignored, SIG_IGN);
+                                  },
+                                  pipe_ends[1]);
+        close(pipe_ends[1]);
+        // The first frame has arrived: the GIF's temporary file exists
+        // and the recorder waits for the pipe.
+        std::string first;
+        char chunk[65536];
+        ssize_t n;
+        while (first.size() < FRAME_BYTES && (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0)
+            first.append(chunk, (size_t)n);
+        const std::vector<std::string> during = list(dir);
+        if (first.size() < FRAME_BYTES || during.size() != 1 || !is_temp_name(during[0])) {
+            ADD_FAILURE() << "no first frame, or not just the temporary file: " << during.size();
+            kill(child, SIGKILL);
+            close(pipe_ends[0]);
+            finish(child);
+            clear_folder();
+            continue;
+        }
+        if (c.signal_number)
+            kill(child, c.signal_number);
+        else
+            close(pipe_ends[0]);
+        std::string rest;
+        if (c.signal_number) {
+            drain from_pipe(pipe_ends[0]);
+            rest = from_pipe.wait();
+        }
+        const int status = finish(child);
+        EXPECT_EQ(signalled, c.ends_by);
+        if (c.ends_by) {
+            EXPECT_TRUE(list(dir).empty());
+            EXPECT_TRUE(err.empty()) << err;
+        } else if (c.status) {
+            EXPECT_EQ(status, c.status);
+            expect_one_short_line(err);
+            EXPECT_TRUE(list(dir).empty());
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(err.empty()) << err;
+            EXPECT_EQ(first.size() + rest.size(), frames * FRAME_BYTES);
+            EXPECT_EQ(list(dir), std::vector<std::string>{"a.gif"});
+            EXPECT_EQ(read_gif(path("a.gif")).images.size(), (size_t)frames);
+        }
+        clear_folder();
+    }
+}
+
+// A replaced file keeps its mode, and its owner and group when the
+// recorder may set them; a link to it stays a link.
+struct replaced_case {
+    const char *name;
+    const char *arg;       // the output as given
+    const char *target;    // the file that gets the output
+    mode_t mode;           // of the old file; 0: no old file
+    bool other_owner;      // the old file belongs to nobody (only as root)
+    size_t size;           // of the output; 0 for a picture
+};
+
+const std::string long_name = std::string(250, 'n') + ".raw";
+
+const replaced_case replaced_cases[] = {
+    {"private raw file", "a.raw", "a.raw", 0600, false, 2 * FRAME_BYTES},
+    {"read-only GIF", "a.gif", "a.gif", 0440, false, 0},
+    {"executable PNG", "a.png", "a.png", 0755, false, 0},
+    {"GIF through a link into another folder", "link.gif", "sub/t.gif", 0640, false, 0},
+    {"raw through a link that points at nothing yet", "dangling.raw", "sub/new.raw", 0, false, 2 * FRAME_BYTES},
+    {"file of another user", "b.raw", "b.raw", 0604, true, 2 * FRAME_BYTES},
+    {"new file named with 254 characters", long_name.c_str(), long_name.c_str(), 0, false, 2 * FRAME_BYTES},
+};
+
+TEST_F(recorder, replaced_file_keeps_its_mode_and_owner)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const replaced_case &c : replaced_cases) {
+        SCOPED_TRACE(c.name);
+        if (c.other_owner && geteuid() != 0)
+            continue;
+        ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+        ASSERT_EQ(symlink("sub/t.gif", path("link.gif").c_str()), 0);
+        ASSERT_EQ(symlink("sub/new.raw", path("dangling.raw").c_str()), 0);
+        if (c.mode) {
+            { std::ofstream(path(c.target)) << "old"; }
+            ASSERT_EQ(chmod(path(c.target).c_str(), c.mode), 0);
+            if (c.other_owner) {
+                ASSERT_EQ(chown(path(c.target).c_str(), 65534, 65534), 0);
+            }
+        }
+        const std::string arg = c.arg;
+        const bool png = arg.size() > 4 && arg.substr(arg.size() - 4) == ".png";
+        const bool gif = arg.size() > 4 && arg.substr(arg.size() - 4) == ".gif";
+        if (png)
+            ASSERT_EQ(run({"--frame", "1", "-o", arg}), 0) << err;
+        else
+            ASSERT_EQ(run({"--frames", "2", gif ? "-o" : "--raw", arg}), 0) << err;
+        const std::string written = slurp(path(c.target));
+        if (c.size)
+            EXPECT_EQ(written.size(), c.size);
+        else
+            EXPECT_EQ(written.substr(0, 4), png ? "\x89PNG" : "GIF8");
+        struct stat status;
+        ASSERT_EQ(stat(path(c.target).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode ? c.mode : 0666 & ~mask);
+        EXPECT_EQ(status.st_uid, c.other_owner ? 65534u : geteuid());
+        ASSERT_EQ(lstat(path("link.gif").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+        ASSERT_EQ(lstat(path("dangling.raw").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+        for (const std::string &folder : {dir, path("sub")})
+            for (const std::string &name : list(folder))
+                EXPECT_FALSE(is_temp_name(name)) << name;
+        clear_folder();
+    }
+}
+
+// Files a killed run left behind go when a later run writes into their
+// folder; nothing else does.
+struct leftover_case {
+    const char *name;
+    int age_minutes;
+    bool locked;    // held by a run that is still alive
+    bool symlink;
+    bool removed;
+};
+
+const leftover_case leftover_cases[] = {
+    {".raylattice-record.Ab3xQ9", 61, false, false, true},
+    {".raylattice-record.Zz0000", 300, false, false, true},
+    {".raylattice-record.Ab3xQ8", 50, false, false, false},
+    {".raylattice-record.Ab3xQ7", 120, true, false, false},
+    {".raylattice-record.Ab3xQ6", 120, false, true, false},
+    {".raylattice-record.Ab3xQ", 120, false, false, false},
+    {".raylattice-record.Ab3xQ55", 120, false, false, false},
+    {".raylattice-record.Ab3-Q5", 120, false, false, false},
+    {"raylattice-record.Ab3xQ4", 120, false, false, false},
+    {".a.gif.Ab3xQ3", 120, false, false, false},
+};
+
+TEST_F(recorder, later_run_removes_stale_temporary_files_of_its_own)
+{
+    std::vector<int> locks;
+    for (const leftover_case &c : leftover_cases) {
+        const std::string file = path(c.name);
+        if (c.symlink) {
+            { std::ofstream(path("pointed-at")) << "x"; }
+            ASSERT_EQ(symlink("pointed-at", file.c_str()), 0);
+        } else {
+            std::ofstream(file) << "x";
+        }
+        const timespec times[2] = {{time(nullptr) - c.age_minutes * 60, 0}, {time(nullptr) - c.age_minutes * 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        if (c.locked) {
+            const int fd = open(file.c_str(), O_RDONLY);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
+    ASSERT_EQ(run({"--frames", "2", "-o", "a.gif"}), 0) << err;
+    for (const leftover_case &c : leftover_cases) {
+        SCOPED_TRACE(c.name);
+        struct stat status;
+        EXPECT_EQ(lstat(path(c.name).c_str(), &status) != 0, c.removed);
+    }
+    EXPECT_EQ(slurp(path("a.gif")).substr(0, 4), "GIF8");
+    for (int fd : locks)
+        close(fd);
 }
 
 // Progress goes to stderr only when it is a terminal.

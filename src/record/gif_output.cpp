@@ -17,7 +17,8 @@ static std::string gif_name;
 static bool gif_failed(int code, std::string &error)
 {
     const int cause = errno;
-    const bool write_error = code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_CLOSE_FAILED;
+    const bool write_error =
+        code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL || code == E_GIF_ERR_CLOSE_FAILED;
     error = "cannot write " + gif_name + ": " +
             (write_error && cause ? strerror(cause) : GifErrorString(code));
     return false;
