@@ -38,6 +38,9 @@ enum decision {
     ROW_Y,
     ROW_Z,
     LENGTH,         // float(sqrt(double(x^2 + y^2 + z^2)))
+    DIRECTION_X,    // each component divided by the length, rounded to float
+    DIRECTION_Y,
+    DIRECTION_Z,
     HIT,            // D > 0
     ROOT,           // s = float(sqrt(double(D)))
     NEAR_POSITIVE,  // t1 > 0
@@ -53,7 +56,7 @@ enum decision {
 #ifdef RAYLATTICE_VECTOR_AUDIT
 // The audit build (tests only) hands every ray it casts to audit_sink with
 // the value and the bound it held at each decision it reached, and widens
-// each kind of decision's bound by audit_scale (1 unless a test sets it).
+// each kind of decision's bound by audit_scale (1 after audit_reset).
 struct decision_record {
     bool seen;
     double v, e;
@@ -65,6 +68,7 @@ struct ray_record {
 };
 extern void (*audit_sink)(const ray_record &);
 extern double audit_scale[DECISIONS];
+void audit_reset();
 #endif
 
 } // namespace VECTOR_NS

@@ -16,36 +16,81 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace VECTOR_NS {
 
-typedef __m256d lanes;
+// Eight rays: two AVX registers side by side, so that the long chains of
+// divisions and square roots of one half overlap those of the other.
+// Two named halves, not an array: the compiler then keeps them in
+// registers.
+struct lanes {
+    __m256d h0, h1;
+};
+
+// The low 16 bits (and more) of eight truncations.
+struct ints {
+    __m128i h0, h1;
+};
 
 struct bounded {
     lanes v, e;
 };
 
-static inline lanes all(double x) { return _mm256_set1_pd(x); }
-static inline lanes zero() { return _mm256_setzero_pd(); }
-static inline lanes vabs(lanes x) { return _mm256_andnot_pd(all(-0.0), x); }
-static inline lanes add(lanes a, lanes b) { return _mm256_add_pd(a, b); }
-static inline lanes sub(lanes a, lanes b) { return _mm256_sub_pd(a, b); }
-static inline lanes mul(lanes a, lanes b) { return _mm256_mul_pd(a, b); }
-static inline lanes div(lanes a, lanes b) { return _mm256_div_pd(a, b); }
-static inline lanes fma(lanes a, lanes b, lanes c) { return _mm256_fmadd_pd(a, b, c); }
-static inline lanes lanes_or(lanes a, lanes b) { return _mm256_or_pd(a, b); }
-static inline lanes lanes_and(lanes a, lanes b) { return _mm256_and_pd(a, b); }
-static inline lanes lanes_andnot(lanes not_a, lanes b) { return _mm256_andnot_pd(not_a, b); }
-static inline lanes gt(lanes a, lanes b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
-static inline lanes ge(lanes a, lanes b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
-static inline lanes lt(lanes a, lanes b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-static inline lanes le(lanes a, lanes b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
-// Lanes that are not ordered-less-than: NaN counts as failing.
-static inline lanes not_lt(lanes a, lanes b) { return _mm256_cmp_pd(a, b, _CMP_NLT_UQ); }
+#define EACH(expr)                                                                                                     \
+    lanes r;                                                                                                           \
+    {                                                                                                                  \
+        const int h = 0;                                                                                               \
+        r.h0 = (expr);                                                                                                 \
+    }                                                                                                                  \
+    {                                                                                                                  \
+        const int h = 1;                                                                                               \
+        r.h1 = (expr);                                                                                                 \
+    }                                                                                                                  \
+    return r
+
+static inline __m256d half(lanes a, int h) { return h ? a.h1 : a.h0; }
+static inline lanes all(double x) { return lanes{_mm256_set1_pd(x), _mm256_set1_pd(x)}; }
+static inline lanes zero() { return all(0.0); }
+static inline lanes all_set()
+{
+    const __m256d ones = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return lanes{ones, ones};
+}
+static inline lanes vabs(lanes x) { EACH(_mm256_andnot_pd(_mm256_set1_pd(-0.0), half(x, h))); }
+static inline lanes add(lanes a, lanes b) { EACH(_mm256_add_pd(half(a, h), half(b, h))); }
+static inline lanes sub(lanes a, lanes b) { EACH(_mm256_sub_pd(half(a, h), half(b, h))); }
+static inline lanes mul(lanes a, lanes b) { EACH(_mm256_mul_pd(half(a, h), half(b, h))); }
+static inline lanes div(lanes a, lanes b) { EACH(_mm256_div_pd(half(a, h), half(b, h))); }
+static inline lanes fma(lanes a, lanes b, lanes c) { EACH(_mm256_fmadd_pd(half(a, h), half(b, h), half(c, h))); }
+static inline lanes vsqrt(lanes a) { EACH(_mm256_sqrt_pd(half(a, h))); }
+static inline lanes vmin(lanes a, lanes b) { EACH(_mm256_min_pd(half(a, h), half(b, h))); }
+static inline lanes vmax(lanes a, lanes b) { EACH(_mm256_max_pd(half(a, h), half(b, h))); }
+static inline lanes negate(lanes a) { EACH(_mm256_xor_pd(half(a, h), _mm256_set1_pd(-0.0))); }
+static inline lanes sign_of(lanes a) { EACH(_mm256_and_pd(half(a, h), _mm256_set1_pd(-0.0))); }
+static inline lanes lanes_or(lanes a, lanes b) { EACH(_mm256_or_pd(half(a, h), half(b, h))); }
+static inline lanes lanes_and(lanes a, lanes b) { EACH(_mm256_and_pd(half(a, h), half(b, h))); }
+// Ordered comparisons: a NaN lane compares false, so a test that must
+// hold for a decision fails there.
+static inline lanes lt(lanes a, lanes b) { EACH(_mm256_cmp_pd(half(a, h), half(b, h), _CMP_LT_OQ)); }
+static inline lanes le(lanes a, lanes b) { EACH(_mm256_cmp_pd(half(a, h), half(b, h), _CMP_LE_OQ)); }
+static inline lanes ne(lanes a, lanes b) { EACH(_mm256_cmp_pd(half(a, h), half(b, h), _CMP_NEQ_OQ)); }
+// Bit for bit: -0 and +0 differ.
+static inline lanes same_bits(lanes a, lanes b)
+{
+    EACH(_mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(half(a, h)), _mm256_castpd_si256(half(b, h)))));
+}
 static inline lanes select(lanes mask, lanes if_set, lanes if_clear)
 {
-    return _mm256_blendv_pd(if_clear, if_set, mask);
+    EACH(_mm256_blendv_pd(half(if_clear, h), half(if_set, h), half(mask, h)));
 }
-static inline int mask_bits(lanes m) { return _mm256_movemask_pd(m); }
+// Each double rounded to float, widened back exactly.
+static inline lanes to_float(lanes a) { EACH(_mm256_cvtps_pd(_mm256_cvtpd_ps(half(a, h)))); }
+static inline int mask_bits(lanes m)
+{
+    return _mm256_movemask_pd(m.h0) | _mm256_movemask_pd(m.h1) << 4;
+}
+#undef EACH
 
 // The bound of a value rounded once to double (v) whose exact counterpart
 // was rounded once to extended, when the operands' errors propagate to at
@@ -81,16 +126,41 @@ static inline bounded mul(bounded a, bounded b)
     return bounded{v, rounded_bound(v, E)};
 }
 
-// |a/b - A/B| <= (ea + |a/b| eb) / (|b| - eb), valid while |b| > eb; the
-// lanes where it is not are returned in bad.  |a/b| <= (1 + u)|v| and the
-// three roundings of E are inside the slack of rounded_bound (8u against
-// the 5u needed).
-static inline bounded div(bounded a, bounded b, lanes &bad)
+// An upper bound on 1/x for 0 < x < 2^127, without a division: rcpps is
+// within 1.5 * 2^-12 of 1/f (relative) and f = float(x) within 2^-24 of x,
+// so 1/x <= rcp(f) (1 + 2^-24) / (1 - 1.5 * 2^-12) < rcp(f) (1 + 2^-10).
+// Below the float range f is 0 or subnormal and rcpps gives infinity: an
+// infinite bound, which decides nothing.
+static inline lanes reciprocal_above(lanes x)
 {
-    const lanes v = div(a.v, b.v);
+    const __m256d lo = _mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(x.h0)));
+    const __m256d hi = _mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(x.h1)));
+    return mul(lanes{lo, hi}, all(1 + 0x1p-10));
+}
+
+// A divisor b (within eb of B), its reciprocal, and an upper bound on
+// 1 / (|b| - eb), valid while |b| > eb; the lanes where it is not are
+// cleared in ok.
+struct divisor {
+    bounded b;
+    lanes inverse, room_inverse;
+};
+
+static inline divisor make_divisor(bounded b, lanes &ok)
+{
     const lanes room = sub(vabs(b.v), b.e);
-    bad = lanes_or(bad, not_lt(zero(), room));
-    const lanes E = div(fma(vabs(v), b.e, a.e), room);
+    ok = lanes_and(ok, lt(zero(), room));
+    return divisor{b, div(all(1.0), b.v), reciprocal_above(room)};
+}
+
+// a / b as a * (1/b): two roundings, |v - a/b| <= 2u(1 + u)|a/b|, inside
+// the 4u of rounded_bound together with the extended rounding of A/B.
+// |a/b - A/B| <= (ea + |a/b| eb) / (|b| - eb), and |a/b| <= (1 + 3u)|v|:
+// the factor 1 + 2^-10 of room_inverse covers that and E's roundings.
+static inline bounded quotient(bounded a, const divisor &d)
+{
+    const lanes v = mul(a.v, d.inverse);
+    const lanes E = mul(fma(vabs(v), d.b.e, a.e), d.room_inverse);
     return bounded{v, rounded_bound(v, E)};
 }
 
@@ -115,90 +185,122 @@ struct interval {
     lanes lo, hi;
 };
 
-static inline interval around(int decision, bounded a)
+// Where a closed form gives W directly, e is only the audit's (compiled
+// away otherwise).
+static inline interval around_widened(int decision, lanes v, lanes e, lanes W)
 {
-    lanes W = fma(vabs(a.v), all(0x1p-50), mul(a.e, all(1 + 0x1p-50)));
 #ifdef RAYLATTICE_VECTOR_AUDIT
-    W = audit_decision(decision, a.v, a.e, W);
+    W = audit_decision(decision, v, e, W);
 #else
     (void)decision;
+    (void)e;
 #endif
-    return interval{sub(a.v, W), add(a.v, W)};
+    return interval{sub(v, W), add(v, W)};
 }
+
+static inline interval around(int decision, bounded a)
+{
+    return around_widened(decision, a.v, a.e, fma(vabs(a.v), all(0x1p-50), mul(a.e, all(1 + 0x1p-50))));
+}
+
+// Each decision below clears the lanes of ok where the interval cannot
+// decide.
 
 // float(X): rounding to float is monotonic, so float(lo) <= float(X) <=
 // float(hi), and where the two ends agree bit for bit (the sign of a zero
 // included) so does float(X).  Returns float(X) widened to double.
-static inline lanes decide_float(int decision, bounded a, lanes &bad)
+static inline lanes decide_float(interval i, lanes &ok)
 {
-    const interval i = around(decision, a);
-    const __m128 flo = _mm256_cvtpd_ps(i.lo), fhi = _mm256_cvtpd_ps(i.hi);
-    const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(flo), _mm_castps_si128(fhi));
-    bad = lanes_or(bad, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_xor_si128(same, _mm_set1_epi32(-1)))));
-    return _mm256_cvtps_pd(flo);
+    const lanes flo = to_float(i.lo);
+    ok = lanes_and(ok, same_bits(flo, to_float(i.hi)));
+    return flo;
 }
 
-// float(sqrt(double(X))) for X > 0: double(X) lies in [lo, hi] since both
-// are doubles, sqrt and both roundings are monotonic, and lo > 0 keeps sqrt
-// away from negative arguments.
-static inline lanes decide_sqrt_float(int decision, bounded a, lanes &bad)
+static inline lanes decide_float(int decision, bounded a, lanes &ok)
 {
-    const interval i = around(decision, a);
-    const __m128 flo = _mm256_cvtpd_ps(_mm256_sqrt_pd(i.lo));
-    const __m128 fhi = _mm256_cvtpd_ps(_mm256_sqrt_pd(i.hi));
-    const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(flo), _mm_castps_si128(fhi));
-    bad = lanes_or(bad, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_xor_si128(same, _mm_set1_epi32(-1)))));
-    bad = lanes_or(bad, not_lt(zero(), i.lo));
-    return _mm256_cvtps_pd(flo);
+    return decide_float(around(decision, a), ok);
+}
+
+// float(sqrt(double(X))) for X > 0, with one square root: f, the float
+// nearest sqrt(v), is the answer for every double d with
+// m_lo^2 (1 + 2^-49) < d < m_hi^2 (1 - 2^-49), m_lo and m_hi the midpoints
+// between f and its neighbours (exact in double, and so are their squares:
+// 50 bits).  Such a d has sqrt(d) more than an ulp of double inside
+// (m_lo, m_hi), so the double square root stays strictly inside too and
+// rounds to f.  double(X) lies in [lo, hi], so lo and hi inside those
+// limits decide.  The roundings of the two limits are inside 2^-49.
+static inline lanes decide_sqrt_float(interval i, lanes v, lanes &ok)
+{
+    lanes f, m_lo, m_hi;
+    __m256d *fs[2] = {&f.h0, &f.h1}, *los[2] = {&m_lo.h0, &m_lo.h1}, *his[2] = {&m_hi.h0, &m_hi.h1};
+    for (int h = 0; h < 2; h++) {
+        const __m128 r = _mm256_cvtpd_ps(_mm256_sqrt_pd(half(v, h)));
+        const __m128i bits = _mm_castps_si128(r);
+        const __m256d below = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_sub_epi32(bits, _mm_set1_epi32(1))));
+        const __m256d above = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_add_epi32(bits, _mm_set1_epi32(1))));
+        *fs[h] = _mm256_cvtps_pd(r);
+        *los[h] = _mm256_mul_pd(_mm256_add_pd(*fs[h], below), _mm256_set1_pd(0.5));
+        *his[h] = _mm256_mul_pd(_mm256_add_pd(*fs[h], above), _mm256_set1_pd(0.5));
+    }
+    // f > 0 and finite: its neighbours are then the floats beside it.
+    ok = lanes_and(ok, lanes_and(lt(zero(), f), lt(f, all(0x1p127))));
+    ok = lanes_and(ok, lt(mul(mul(m_lo, m_lo), all(1 + 0x1p-49)), i.lo));
+    ok = lanes_and(ok, lt(i.hi, mul(mul(m_hi, m_hi), all(1 - 0x1p-49))));
+    return f;
+}
+
+static inline lanes decide_sqrt_float(int decision, bounded a, lanes &ok)
+{
+    return decide_sqrt_float(around(decision, a), a.v, ok);
 }
 
 // X > 0: true where lo > 0, false where hi <= 0, undecided in between.
-static inline lanes decide_positive(int decision, bounded a, lanes &bad)
+static inline lanes decide_positive(int decision, bounded a, lanes &ok)
 {
     const interval i = around(decision, a);
     const lanes yes = lt(zero(), i.lo);
-    const lanes no = le(i.hi, zero());
-    bad = lanes_or(bad, _mm256_xor_pd(lanes_or(yes, no), _mm256_castsi256_pd(_mm256_set1_epi64x(-1))));
+    ok = lanes_and(ok, lanes_or(yes, le(i.hi, zero())));
     return yes;
 }
 
 // The truncation toward zero of X, kept where lo and hi truncate alike.
-// cvttpd2dq gives the same 0x80000000 for everything out of its range at
-// both ends, so the range is tested first: |lo|, |hi| < 2^31.
-static inline __m128i truncate_interval(lanes lo, lanes hi, lanes &bad)
+// cvttpd2dq gives the same 0x80000000 for NaN and for everything beyond
+// 2^31 at both ends, so two equal truncations count only when they are
+// not that value: then lo and hi are both in range.
+static inline __m128i truncate_half(__m256d lo, __m256d hi, __m256d &ok)
 {
-    const lanes limit = all(2147483648.0);
-    bad = lanes_or(bad, not_lt(lo, limit));
-    bad = lanes_or(bad, not_lt(hi, limit));
-    bad = lanes_or(bad, not_lt(all(-2147483648.0), lo));
     const __m128i tlo = _mm256_cvttpd_epi32(lo), thi = _mm256_cvttpd_epi32(hi);
-    const __m128i same = _mm_cmpeq_epi32(tlo, thi);
-    bad = lanes_or(bad, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_xor_si128(same, _mm_set1_epi32(-1)))));
+    const __m128i good = _mm_andnot_si128(_mm_cmpeq_epi32(tlo, _mm_set1_epi32(INT32_MIN)), _mm_cmpeq_epi32(tlo, thi));
+    ok = _mm256_and_pd(ok, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(good)));
     return tlo;
 }
 
-static inline __m128i decide_truncate(int decision, bounded a, lanes &bad)
+static inline ints truncate_interval(lanes lo, lanes hi, lanes &ok)
+{
+    return ints{truncate_half(lo.h0, hi.h0, ok.h0), truncate_half(lo.h1, hi.h1, ok.h1)};
+}
+
+static inline ints decide_truncate(int decision, bounded a, lanes &ok)
 {
     const interval i = around(decision, a);
-    return truncate_interval(i.lo, i.hi, bad);
+    return truncate_interval(i.lo, i.hi, ok);
 }
 
 // The truncation of |X|: |X| lies in [max(lo, -hi, 0), max(hi, -lo)].
-static inline __m128i decide_truncate_abs(int decision, bounded a, lanes &bad)
+static inline ints decide_truncate_abs(int decision, bounded a, lanes &ok)
 {
     const interval i = around(decision, a);
-    const lanes alo = _mm256_max_pd(_mm256_max_pd(i.lo, sub(zero(), i.hi)), zero());
-    const lanes ahi = _mm256_max_pd(i.hi, sub(zero(), i.lo));
-    return truncate_interval(alo, ahi, bad);
+    const lanes alo = vmax(vmax(i.lo, negate(i.hi)), zero());
+    const lanes ahi = vmax(i.hi, negate(i.lo));
+    return truncate_interval(alo, ahi, ok);
 }
 
-// A float value already decided exactly (hz of the planes, for instance):
-// its truncation is exact once it is in range.
-static inline __m128i truncate_exact_abs(lanes x, lanes &bad)
+// A float value already decided exactly (hz, for instance): its
+// truncation is exact once it is in range.
+static inline ints truncate_exact_abs(lanes x, lanes &ok)
 {
     const lanes ax = vabs(x);
-    bad = lanes_or(bad, not_lt(ax, all(2147483648.0)));
-    return _mm256_cvttpd_epi32(ax);
+    return truncate_interval(ax, ax, ok);
 }
 
 } // namespace VECTOR_NS
@@ -221,16 +323,19 @@ static const double LIBRARY_MARGIN = 0x1p-42;
 // alternating series up to w^19: the first term left out bounds the error,
 // 0.26795^21 / 21 < 2^-44.  The roundings: z and w carry at most 8u
 // (dw/dz = 4 / (z + sqrt3)^2 <= 1), the coefficients 0.3u, Horner in w^2
-// 1.2u (partial sums below 1.03), w * p 0.6u, the sums with pi/6, pi/2 and
-// pi (constants included) 1.4u, 2.6u and 4u: about 18u < 2^-48 in all.
+// 1.2u (partial sums below 1.03), pi/6 + w p 1.4u, the sums with pi/2 and
+// pi (constants included) 2.6u and 4u: about 18u < 2^-48 in all.
 // 2^-44 + 2^-48 < ANGLE_ERROR.
 static inline lanes abs_angle(lanes y, lanes x)
 {
     const lanes ax = vabs(x);
-    const lanes z = div(_mm256_min_pd(ax, y), _mm256_max_pd(ax, y));
+    const lanes mn = vmin(ax, y), mx = vmax(ax, y);
     const lanes sqrt3 = all(1.7320508075688772);
-    const lanes reduced = lt(all(0.2679491924311227), z);
-    const lanes w = select(reduced, div(sub(mul(z, sqrt3), all(1.0)), add(z, sqrt3)), z);
+    // One division for both branches: w = (mn sqrt3 - mx) / (mn + mx sqrt3)
+    // is the reduced quotient.  Where the test and z = mn / mx disagree by
+    // a rounding, |w| exceeds 2 - sqrt3 by far less than the series' slack.
+    const lanes reduced = lt(mul(mx, all(0.2679491924311227)), mn);
+    const lanes w = div(select(reduced, sub(mul(mn, sqrt3), mx), mn), select(reduced, fma(mx, sqrt3, mn), mx));
     const lanes w2 = mul(w, w);
     lanes p = all(-1.0 / 19);
     p = fma(p, w2, all(1.0 / 17));
@@ -242,7 +347,7 @@ static inline lanes abs_angle(lanes y, lanes x)
     p = fma(p, w2, all(1.0 / 5));
     p = fma(p, w2, all(-1.0 / 3));
     p = fma(p, w2, all(1.0));
-    lanes phi = add(select(reduced, all(0.5235987755982988), zero()), mul(w, p));
+    lanes phi = fma(w, p, select(reduced, all(0.5235987755982988), zero()));
     phi = select(lt(ax, y), sub(all(1.5707963267948966), phi), phi);
     return select(lt(x, zero()), sub(all(3.141592653589793), phi), phi);
 }
@@ -255,9 +360,8 @@ static inline lanes abs_angle(lanes y, lanes x)
 static inline lanes approx_asin(lanes q)
 {
     const lanes aq = vabs(q);
-    const lanes c = _mm256_sqrt_pd(mul(sub(all(1.0), aq), add(all(1.0), aq)));
-    const lanes a = abs_angle(aq, c);
-    return _mm256_or_pd(a, _mm256_and_pd(q, all(-0.0)));
+    const lanes c = vsqrt(mul(sub(all(1.0), aq), add(all(1.0), aq)));
+    return lanes_or(abs_angle(aq, c), sign_of(q));
 }
 
 } // namespace VECTOR_NS
