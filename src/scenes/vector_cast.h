@@ -29,6 +29,12 @@ void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, i
 // cast_planes writes it.
 void cast_lattice(int scene);
 
+// How far the library's atan2 and asin (whose results the extended code
+// uses) are assumed to stay from the exact functions, in radians: a few
+// hundred ulp of pi, far more than the few ulp the library documents.  The
+// tests check it on the machine they run on.
+const double LIBRARY_MARGIN = 0x1p-42;
+
 // Rays cast again by the extended-precision code, counted since the start.
 extern uint64_t fallback_rays;
 

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "vector_cast.h"
+
 namespace VECTOR_NS {
 
 // Eight rays: two AVX registers side by side, so that the long chains of
@@ -308,13 +310,10 @@ static inline ints truncate_exact_abs(lanes x, lanes &ok)
 namespace VECTOR_NS {
 
 // The approximations of the angles stay within ANGLE_ERROR of the exact
-// functions, and the library's atan2 and asin (whose results the extended
-// code uses) are assumed within LIBRARY_MARGIN of them: a few hundred ulp
-// of pi, far more than the few ulp the library documents.  The tests check
-// that margin on this machine.  Only the truncation of angle * 256 / pi
-// reads these values, so a generous margin costs almost nothing.
+// functions, and the library's within LIBRARY_MARGIN (vector_cast.h).
+// Only the truncation of angle * 256 / pi reads these values, so generous
+// margins cost almost nothing.
 static const double ANGLE_ERROR = 0x1p-43;
-static const double LIBRARY_MARGIN = 0x1p-42;
 
 // |atan2(y, x)| for y >= 0 and (x, y) != (0, 0); the casters keep only
 // the absolute value of an angle.  z = min / max in [0, 1]; above
