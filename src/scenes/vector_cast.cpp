@@ -29,13 +29,15 @@ static ray_record audit_rays[8];
 
 lanes audit_decision(int decision, lanes v, lanes e, lanes W)
 {
-    alignas(32) double vs[8], es[8];
+    alignas(32) double vs[8], es[8], ws[8];
     _mm256_store_pd(vs, v.h0);
     _mm256_store_pd(vs + 4, v.h1);
     _mm256_store_pd(es, e.h0);
     _mm256_store_pd(es + 4, e.h1);
+    _mm256_store_pd(ws, W.h0);
+    _mm256_store_pd(ws + 4, W.h1);
     for (int i = 0; i < 8; i++)
-        audit_rays[i].d[decision] = decision_record{true, vs[i], es[i]};
+        audit_rays[i].d[decision] = decision_record{true, vs[i], es[i], ws[i]};
     return mul(W, all(audit_scale[decision]));
 }
 #endif

@@ -65,7 +65,7 @@ enum decision {
 // each kind of decision's bound by audit_scale (1 after audit_reset).
 struct decision_record {
     bool seen;
-    double v, e;
+    double v, e, widened;  // the value, its bound, the bound the decision used
 };
 struct ray_record {
     int x, y;
