@@ -10,8 +10,7 @@
 // - Shrinking a decision's W shows: on the rays below, a decision taken
 //   from [v - sW, v + sW] with s = 0 or 10^-3 disagrees with X somewhere,
 //   for every decision whose exact value can come that close to its
-//   boundary (see ShrunkBoundsDecideWrongly), and with every bound 0 the
-//   cast stores wrong cells.
+//   boundary, and with every bound 0 the cast stores wrong cells.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -363,14 +362,9 @@ void print_table(const tally &t)
                     t.shrunk_wrong[0][d], t.shrunk_wrong[1][d]);
 }
 
-// Everything below audited once, in the first test that asks.
 tally &audit_everything()
 {
     static tally t;
-    static bool done = false;
-    if (done)
-        return t;
-    done = true;
     for (const path_case &c : path_cases) {
         cam_z = angle_x = angle_y = angle_z = 0;
         loop_state state = initial_loop_state();
@@ -402,34 +396,28 @@ tally &audit_everything()
     return t;
 }
 
-TEST_F(VectorAuditTest, ExactTraceGivesTheCastersCells)
+// One audit run (it takes a while), three findings: the trace is the
+// casters' own arithmetic, every bound holds, and the shrunk bounds
+// decide wrongly.
+//
+// With a bound shrunk the decisions go wrong wherever the exact value lies
+// closer to a boundary than the double does to it.  Those rays exist for
+// the decisions listed below; for the others the exact value never comes
+// that close in any state the path reaches: a float quotient of normalize
+// is at least 2^-49 (relative) from every rounding midpoint, further than
+// its double's error; the row sums, the length and the roots meet
+// midpoints only at sums that double and extended both form exactly; the
+// latitude is an integer only on the equator, where both forms are exact
+// too.  Their bounds guard the proof, not an observed case.
+TEST_F(VectorAuditTest, BoundsHoldAndShrunkBoundsDecideWrongly)
 {
     tally &t = audit_everything();
     EXPECT_GT(t.rays, 1000000);
-    EXPECT_EQ(t.trace_differs, 0);
-}
-
-TEST_F(VectorAuditTest, EveryBoundHolds)
-{
-    tally &t = audit_everything();
+    EXPECT_EQ(t.trace_differs, 0) << "exact_trace is not the casters' arithmetic";
     for (int d = 0; d < audit::DECISIONS; d++) {
         EXPECT_GT(t.checked[d], 0) << decision_names[d];
         EXPECT_LT(t.worst[d], 1.0) << decision_names[d];
     }
-}
-
-// With a bound shrunk the decisions go wrong wherever the exact value lies
-// closer to a boundary than the double does to it.  Those rays exist for
-// the decisions below; for the others the exact value never comes that
-// close in any state the path reaches: a float quotient of normalize is at
-// least 2^-49 (relative) from every rounding midpoint, further than its
-// double's error; the row sums, the length and the roots meet midpoints
-// only at sums that double and extended both form exactly; the latitude is
-// an integer only on the equator, where both forms are exact too.  Their
-// bounds guard the proof, not an observed case.
-TEST_F(VectorAuditTest, ShrunkBoundsDecideWrongly)
-{
-    tally &t = audit_everything();
     const int witnessed[] = {audit::HIT_Z_FLOAT, audit::PLANE_U, audit::TUBE_U, audit::LONGITUDE_V};
     for (int d : witnessed)
         EXPECT_GT(t.shrunk_wrong[0][d], 0) << decision_names[d];
