@@ -5,12 +5,13 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test bench clean
 
-# The demo alone needs neither the test libraries nor the recorder's.
+# The demo alone needs neither the test libraries nor the recorder's.  It
+# runs paced at 70 frames per second in the largest window the desktop holds.
 run:
 	scripts/install-deps run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target raylattice
-	$(BUILD)/raylattice
+	$(BUILD)/raylattice --fps 70 --scale auto
 
 test:
 	scripts/install-deps test

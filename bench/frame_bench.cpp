@@ -17,11 +17,11 @@
 #include <string>
 
 #include "composition.h"
+#include "exact_view.h"
 #include "frame_loop.h"
 #include "interpolate_grid.h"
 #include "raylattice.h"
 #include "scenes.h"
-#include "surfaces.h"
 
 namespace {
 
@@ -136,29 +136,6 @@ void camera_step(benchmark::State &st)
     }
 }
 
-// The baseline of the lattice: the same surface test and the same view
-// ray for every one of the 64,000 pixels, then the same composition.
-template <class Surface>
-void cast_every_pixel(Surface surface)
-{
-    for (int y = 0; y < VIEW_HEIGHT; y++)
-        for (int x = 0; x < VIEW_WIDTH; x++)
-            grid.cell[x][y] = surface(view_ray(x, y));
-}
-
-void cast_scene_per_pixel(int scene)
-{
-    if (scene == SCENE_SPHERE) {
-        const float k = sphere_k();
-        cast_every_pixel([k](const vec3 &d) { return sphere_surface(d, k); });
-    } else if (scene == SCENE_PLANES) {
-        cast_every_pixel(planes_surface);
-    } else {
-        const float k = tunnel_k();
-        cast_every_pixel([k](const vec3 &d) { return tunnel_surface(d, k); });
-    }
-}
-
 void per_pixel_frame(benchmark::State &st, const scene_path &path)
 {
     set_up_frame_buffer();
@@ -166,7 +143,10 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     start_path(w);
     for (auto _ : st) {
         advance_camera(w.state);
-        cast_scene_per_pixel(w.state.scene);
+        // The baseline of the lattice: the exact view, the same surface
+        // test and the same view ray for every one of the 64,000 pixels,
+        // then the same composition.
+        cast_exact_view(w.state.scene, grid);
         compose_picture(w.state, frame_rows);
         benchmark::DoNotOptimize(frame);
         next_frame(w);

@@ -223,6 +223,122 @@ TEST_F(FrameLoop, BackspaceHeldFlipsOncePerFrame)
     }
 }
 
+// F4 acts once per press while the seven keys beside it keep acting in
+// every frame they are held; neither touches what the other owns.
+TEST_F(FrameLoop, F4StepsTheViewOncePerPressBesideTheControls)
+{
+    struct poll {
+        const char *keys;
+        bool f4;
+        bool view_changes;
+        int view, scene, speed, thumbnail;
+    };
+    const poll polls[] = {
+        {"", true, true, VIEW_EXACT, SCENE_TUNNEL, 15, 1},
+        {"Backspace", true, false, VIEW_EXACT, SCENE_TUNNEL, 15, 0},
+        {"Backspace", true, false, VIEW_EXACT, SCENE_TUNNEL, 15, 1},
+        {"", false, false, VIEW_EXACT, SCENE_TUNNEL, 15, 1},
+        {"F3", true, true, VIEW_ERROR, SCENE_PLANES, 15, 1},
+        {"", false, false, VIEW_ERROR, SCENE_PLANES, 15, 1},
+        {"", false, false, VIEW_ERROR, SCENE_PLANES, 15, 1},
+        {"plus", true, true, VIEW_LATTICE, SCENE_PLANES, 16, 1},
+        {"plus", true, false, VIEW_LATTICE, SCENE_PLANES, 17, 1},
+        {"", false, false, VIEW_LATTICE, SCENE_PLANES, 17, 1},
+        {"F1", true, true, VIEW_EXACT, SCENE_TUNNEL, 17, 1},
+    };
+    view_state views = initial_view_state();
+    EXPECT_EQ(views.view, VIEW_LATTICE);
+    int n = 0;
+    for (const poll &p : polls) {
+        apply_controls(state, press(p.keys));
+        EXPECT_EQ(apply_view_key(views, p.f4), p.view_changes) << "poll " << n;
+        EXPECT_EQ(views.view, p.view) << "poll " << n;
+        EXPECT_EQ(state.scene, p.scene) << "poll " << n;
+        EXPECT_EQ(state.speed, p.speed) << "poll " << n;
+        EXPECT_EQ(state.show_thumbnail, p.thumbnail) << "poll " << n;
+        n++;
+    }
+}
+
+// F5, keypad * and keypad / each act once per press, alone or together,
+// and leave the view, the scene and the speed alone.
+TEST_F(FrameLoop, FillKeysActOncePerPress)
+{
+    struct poll {
+        bool f5, asterisk, slash;
+        bool changes;
+        int fill, threshold;
+        const char *title;
+    };
+    const poll polls[] = {
+        {false, false, false, false, FILL_DEMO, 32, "raylattice"},
+        {true, false, false, true, FILL_SHARP, 32, "raylattice - sharp fill, T 32"},
+        {true, false, false, false, FILL_SHARP, 32, "raylattice - sharp fill, T 32"},
+        {false, true, false, true, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
+        {false, true, false, false, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
+        {false, false, false, false, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
+        {false, true, false, true, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        // Both T keys pressed at once: halved, then doubled.
+        {false, false, false, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {false, true, true, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {false, false, true, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {false, false, false, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {true, false, true, true, FILL_DEMO, 16, "raylattice - demo fill, T 16"},
+        {false, false, false, false, FILL_DEMO, 16, "raylattice - demo fill, T 16"},
+        {false, false, true, true, FILL_DEMO, 32, "raylattice"},
+    };
+    fill_state fills = initial_fill_state();
+    view_state views = initial_view_state();
+    int n = 0;
+    for (const poll &p : polls) {
+        apply_controls(state, press(n % 2 ? "plus" : ""));
+        EXPECT_EQ(apply_fill_keys(fills, p.f5, p.asterisk, p.slash), p.changes) << "poll " << n;
+        EXPECT_EQ(fills.fill, p.fill) << "poll " << n;
+        EXPECT_EQ(fills.threshold, p.threshold) << "poll " << n;
+        char title[48];
+        fill_title(fills, title, sizeof title);
+        EXPECT_STREQ(title, p.title) << "poll " << n;
+        EXPECT_EQ(views.view, VIEW_LATTICE) << "poll " << n;
+        EXPECT_EQ(state.scene, SCENE_TUNNEL) << "poll " << n;
+        EXPECT_EQ(state.speed, 15 + (n + 1) / 2) << "poll " << n;
+        n++;
+    }
+}
+
+// Keypad / doubles up to 256 and then turns refinement off; keypad *
+// comes back from none to 256 and halves down to 1.  Both stop at the end.
+TEST_F(FrameLoop, ThresholdStepsBetweenOneAndNone)
+{
+    const int up[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, REFINE_NONE, REFINE_NONE};
+    for (int k = 0; k + 1 < (int)(sizeof up / sizeof up[0]); k++)
+        EXPECT_EQ(doubled_threshold(up[k]), up[k + 1]) << up[k];
+    const int down[] = {REFINE_NONE, 256, 128, 64, 32, 16, 8, 4, 2, 1, 1};
+    for (int k = 0; k + 1 < (int)(sizeof down / sizeof down[0]); k++)
+        EXPECT_EQ(halved_threshold(down[k]), down[k + 1]) << down[k];
+    // Thresholds off the powers of two, as the recorder allows: the next
+    // power of two is not assumed.
+    EXPECT_EQ(doubled_threshold(48), 96);
+    EXPECT_EQ(halved_threshold(48), 24);
+    EXPECT_EQ(doubled_threshold(200), REFINE_NONE);
+    EXPECT_EQ(halved_threshold(3), 1);
+}
+
+// The demo's fill casts the lattice and leaves the frame the demo has
+// always drawn; the sharp one counts its extra rays.
+TEST_F(FrameLoop, CastFrameFilled)
+{
+    loop_state other = initial_loop_state();
+    cast_frame(other);
+    const coord_grid demo = grid;
+    grid = coord_grid{};
+    cam_x = cam_y = cam_z = 0.0f;
+    angle_x = angle_y = angle_z = 0.0f;
+    EXPECT_EQ(cast_frame_filled(state, FILL_DEMO, 1), 1066);
+    EXPECT_EQ(std::memcmp(&demo, &grid, sizeof grid), 0);
+    EXPECT_GT(cast_frame_filled(state, FILL_SHARP, 32), 1066);
+    EXPECT_EQ(cast_frame_filled(state, FILL_SHARP, REFINE_NONE), 1066);
+}
+
 TEST_F(FrameLoop, F2AndMinusShowInTheNextFrame)
 {
     advance_camera(state);

@@ -9,6 +9,10 @@
 #include <png.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,13 +21,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "composition.h"
 #include "frame_loop.h"
+#include "quality.h"
 #include "raylattice.h"
+#include "views.h"
 
 namespace {
 
@@ -74,18 +82,29 @@ protected:
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
 
+    // Between the cases of a table: an empty folder again.
+    void clear_folder() const
+    {
+        for (const std::string &name : list(dir))
+            remove_tree(path(name));
+    }
+
     static std::string slurp(const std::string &file)
     {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // Runs the recorder in dir with stdout and stderr captured; returns its
-    // exit status, or -1 when it did not exit normally.
-    int run(const std::vector<std::string> &args)
+    // What a test changes in the recorder's process before it starts:
+    // limits, signal dispositions, the user.
+    typedef std::function<void()> child_setup;
+
+    // Starts the recorder in dir with stderr captured and stdout captured
+    // too, or sent to `stdout_fd` when it is given (-2: closed).
+    pid_t start(const std::vector<std::string> &args, const child_setup &setup = {}, int stdout_fd = -1)
     {
-        const std::string err_file = dir + "/../" + basename_of(dir) + ".stderr";
-        const std::string out_file = dir + "/../" + basename_of(dir) + ".stdout";
+        const std::string err_file = capture_file("stderr");
+        const std::string out_file = capture_file("stdout");
         const pid_t child = fork();
         if (child == 0) {
             std::vector<char *> argv;
@@ -98,17 +117,45 @@ protected:
             if (e < 0 || o < 0 || chdir(dir.c_str()) != 0)
                 _exit(127);
             dup2(e, 2);
-            dup2(o, 1);
+            if (stdout_fd == -2)
+                close(1);
+            else
+                dup2(stdout_fd >= 0 ? stdout_fd : o, 1);
+            // No core files in the test folder from SIGQUIT.
+            const rlimit no_core = {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (setup)
+                setup();
             execv(RECORDER_PATH, argv.data());
             _exit(127);
         }
+        return child;
+    }
+
+    // Waits for the recorder; returns its exit status, or -1 when it did
+    // not exit normally (then `signalled` says by what).
+    int finish(pid_t child)
+    {
         int status = 0;
         waitpid(child, &status, 0);
-        err = slurp(err_file);
-        out = slurp(out_file);
-        unlink(err_file.c_str());
-        unlink(out_file.c_str());
+        signalled = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        err = slurp(capture_file("stderr"));
+        out = slurp(capture_file("stdout"));
+        unlink(capture_file("stderr").c_str());
+        unlink(capture_file("stdout").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int run(const std::vector<std::string> &args, const child_setup &setup = {}, int stdout_fd = -1)
+    {
+        return finish(start(args, setup, stdout_fd));
+    }
+
+    int signalled = 0;
+
+    std::string capture_file(const char *what) const
+    {
+        return dir + "/../" + basename_of(dir) + "." + what;
     }
 
     static std::string basename_of(const std::string &p) { return p.substr(p.rfind('/') + 1); }
@@ -167,8 +214,10 @@ key_state keys_at_frame(const std::vector<held> &script, int f)
     return k;
 }
 
-// The demo's frames straight from the core, from a clean start.
-std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
+// The demo's frames straight from the core, from a clean start, in the
+// given view.
+std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
+                                    int fill = FILL_DEMO, int threshold = DEFAULT_REFINE)
 {
     cam_x = cam_y = cam_z = 0.0f;
     angle_x = angle_y = angle_z = 0.0f;
@@ -183,7 +232,8 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script)
     std::vector<frame> shown;
     loop_state state = initial_loop_state();
     for (int f = 0; f < frames; f++) {
-        draw_frame(state, rows);
+        draw_view_frame(state, view, fill, threshold, rows,
+                        [&rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
         if (apply_controls(state, keys_at_frame(script, f)))
             break;
@@ -222,6 +272,16 @@ const script_case script_cases[] = {
     {"ESC at the first frame", 50, 0, 1, "0:ESC", {{0, 0, keys_of("ESC")}}},
     {"from frame 5, every third frame, keys past the end", 40, 5, 3, "4:F2;5-9:PLUS_PAD;300:F3",
      {{4, 4, keys_of("F2")}, {5, 9, keys_of("PLUS")}}},
+    {"keys past the longest recording", 12, 0, 1, "1:F3;10000:F1;5-2147483647:PLUS_PAD",
+     {{1, 1, keys_of("F3")}, {5, 11, keys_of("PLUS")}}},
+    // A script file passed as --keys "$(cat keys.txt)".
+    {"one entry per line, LF and CRLF, blank lines", 20, 0, 1,
+     "2:F2\n\n3-6:PLUS_PAD\r\n 8:BACKSPACE ; 9:F3\r\n\r\n12:F1,MINUS_PAD\r",
+     {{2, 2, keys_of("F2")},
+      {3, 6, keys_of("PLUS")},
+      {8, 8, keys_of("BACKSPACE")},
+      {9, 9, keys_of("F3")},
+      {12, 12, keys_of("F1 MINUS")}}},
 };
 
 TEST_F(recorder, raw_frames_equal_the_cores_frames_for_a_key_script)
@@ -436,6 +496,175 @@ TEST_F(recorder, finished_output_replaces_an_old_file_with_the_usual_permissions
     EXPECT_EQ(list(dir).size(), 1u);
 }
 
+// Every view in raw frames, the exact and error views also as GIF and PNG:
+// the same frames as the core draws, the error view's GIF and PNG with its
+// own 8-colour table.
+TEST_F(recorder, every_output_shows_the_chosen_view)
+{
+    struct view_case {
+        const char *name;
+        int view;
+    };
+    const view_case views[] = {
+        {"lattice", VIEW_LATTICE}, {"exact", VIEW_EXACT}, {"error", VIEW_ERROR}};
+    const std::vector<held> script = {{1, 1, keys_of("F3")}, {3, 3, keys_of("F2 BACKSPACE")}};
+    for (const view_case &v : views) {
+        SCOPED_TRACE(v.name);
+        ASSERT_EQ(run({"--frames", "5", "--keys", "1:F3;3:F2,BACKSPACE", "--view", v.name, "-o",
+                       "v.gif", "--raw", "v.raw"}),
+                  0)
+            << err;
+        const std::vector<frame> raw = read_raw("v.raw");
+        const std::vector<frame> reference = reference_frames(5, script, v.view);
+        ASSERT_EQ(raw.size(), reference.size());
+        for (size_t f = 0; f < raw.size(); f++)
+            EXPECT_EQ(fnv1a(raw[f]), fnv1a(reference[f])) << "frame " << f;
+        if (v.view != VIEW_LATTICE) {
+            EXPECT_NE(fnv1a(raw[2]), fnv1a(reference_frames(3, script)[2]));
+        }
+
+        ASSERT_EQ(run({"--frame", "4", "--keys", "1:F3;3:F2,BACKSPACE", "--view", v.name, "-o", "v.png"}), 0)
+            << err;
+        const decoded_gif gif = read_gif(path("v.gif"));
+        const decoded_png png = read_png(path("v.png"));
+        ASSERT_EQ(gif.images.size(), raw.size());
+        for (size_t f = 0; f < raw.size(); f++)
+            EXPECT_EQ(gif.images[f], raw[f]) << "GIF image " << f;
+        EXPECT_EQ(png.pixels, raw[4]);
+        if (v.view != VIEW_ERROR) {
+            expect_grey_table(gif.colours, false);
+            expect_grey_table(png.colours, false);
+            continue;
+        }
+        const uint8_t table[8][3] = {{0, 0, 0}, {0, 0, 145}, {0, 178, 0}, {255, 242, 0}, {255, 0, 0}};
+        const std::vector<uint8_t> error_table(&table[0][0], &table[0][0] + sizeof table);
+        EXPECT_EQ(gif.colours, error_table);
+        EXPECT_EQ(png.colours, error_table);
+    }
+}
+
+// The figures of the first 60 frames of the tunnel, pinned.
+TEST_F(recorder, quality_of_the_tunnel_as_the_demo_starts)
+{
+    ASSERT_EQ(run({"--frames", "60", "--quality"}), 0) << err;
+    EXPECT_EQ(out, "tunnel frames=60 wrong_texel=87.4734% wrong_grey=55.8326% p50=2 p90=11 p99=135\n");
+    EXPECT_TRUE(err.empty()) << err;
+    EXPECT_TRUE(list(dir).empty());
+}
+
+// The figures as the core gives them for the frames of each scene, in the
+// order tunnel, sphere, planes whatever the order the scenes were visited
+// in; a scene never cast has no line; the view and the outputs change no
+// figure and the figures change no output.
+TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
+{
+    struct quality_case {
+        const char *name;
+        int frames;
+        const char *script;
+        std::vector<held> keys;
+        std::vector<std::string> more_args;
+    };
+    const quality_case cases[] = {
+        {"planes before the sphere", 6, "0:F3;2:F2", {{0, 0, keys_of("F3")}, {2, 2, keys_of("F2")}}, {}},
+        {"ended by ESC, in the error view, with a GIF", 20, "1:F2;3:ESC",
+         {{1, 1, keys_of("F2")}, {3, 3, keys_of("ESC")}}, {"--view", "error", "-o", "q.gif"}},
+        {"the tunnel alone, with raw frames", 2, "", {}, {"--raw", "q.raw"}},
+    };
+    static quality_totals totals[4];
+    for (const quality_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", std::to_string(c.frames), "--keys", c.script, "--quality"};
+        args.insert(args.end(), c.more_args.begin(), c.more_args.end());
+        ASSERT_EQ(run(args), 0) << err;
+
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        build_texture();
+        for (quality_totals &t : totals)
+            clear_quality(t);
+        loop_state state = initial_loop_state();
+        for (int f = 0; f < c.frames; f++) {
+            cast_frame(state);
+            cast_exact_view(state.scene, exact_grid);
+            add_quality_frame(totals[state.scene], grid, exact_grid);
+            if (apply_controls(state, keys_at_frame(c.keys, f)))
+                break;
+        }
+        std::string expected;
+        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+        for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
+            if (totals[scene].frames)
+                expected += quality_line(names[scene], totals[scene]) + "\n";
+        EXPECT_EQ(out, expected);
+        if (!c.more_args.empty()) {
+            const std::string file = c.more_args.back();
+            if (file == "q.raw") {
+                EXPECT_EQ(read_raw("q.raw"), reference_frames(c.frames, c.keys));
+            } else {
+                const decoded_gif gif = read_gif(path(file));
+                ASSERT_EQ(gif.images.size(), 4u);
+                EXPECT_EQ(gif.images[3], reference_frames(4, c.keys, VIEW_ERROR)[3]);
+            }
+        }
+    }
+}
+
+// --fill and --refine reach every output and the figures, whose line then
+// ends with the mean rays a frame; the demo's fill, named or not, records
+// what it always did.
+TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
+{
+    struct fill_case {
+        const char *name;
+        std::vector<std::string> args;
+        int fill, threshold;
+    };
+    const fill_case cases[] = {
+        {"sharp at the default T", {"--fill", "sharp"}, FILL_SHARP, DEFAULT_REFINE},
+        {"sharp without refinement", {"--fill", "sharp", "--refine", "none"}, FILL_SHARP, REFINE_NONE},
+        {"sharp at T = 4, in the error view", {"--refine", "4", "--fill", "sharp", "--view", "error"}, FILL_SHARP, 4},
+        {"the demo's fill named", {"--fill", "demo", "--view", "exact"}, FILL_DEMO, DEFAULT_REFINE},
+    };
+    const std::vector<held> script = {{1, 1, keys_of("F3")}, {3, 3, keys_of("F2")}};
+    static quality_totals totals[4];
+    for (const fill_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "5", "--keys", "1:F3;3:F2", "--quality", "--raw", "f.raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run(args), 0) << err;
+        const int view = c.args.back() == "error" ? VIEW_ERROR : c.args.back() == "exact" ? VIEW_EXACT : VIEW_LATTICE;
+        EXPECT_EQ(read_raw("f.raw"), reference_frames(5, script, view, c.fill, c.threshold));
+
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        for (quality_totals &t : totals)
+            clear_quality(t);
+        int64_t rays[4] = {};
+        loop_state state = initial_loop_state();
+        for (int f = 0; f < 5; f++) {
+            const long cast = cast_frame_filled(state, c.fill, c.threshold);
+            cast_exact_view(state.scene, exact_grid);
+            add_quality_frame(totals[state.scene], grid, exact_grid);
+            rays[state.scene] += cast;
+            apply_controls(state, keys_at_frame(script, f));
+        }
+        // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
+        std::string expected;
+        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+        for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
+            expected += quality_line(names[scene], totals[scene]);
+            if (c.fill == FILL_SHARP)
+                expected += " rays=" + std::to_string((rays[scene] + totals[scene].frames / 2) / totals[scene].frames);
+            expected += "\n";
+        }
+        EXPECT_EQ(out, expected);
+        if (c.threshold == REFINE_NONE) {
+            EXPECT_NE(out.find(" rays=1066\n"), std::string::npos) << out;
+        }
+    }
+}
+
 struct bad_case {
     const char *name;
     std::vector<std::string> args;
@@ -449,7 +678,7 @@ const bad_case bad_cases[] = {
     {"negative frame", {"--frames", "20", "--keys", "-1:F1", "-o", "out.gif"}},
     {"open range", {"--frames", "20", "--keys", "3-:F1", "-o", "out.gif"}},
     {"frame that is not a number", {"--frames", "20", "--keys", "x:F1", "-o", "out.gif"}},
-    {"frame past the longest recording", {"--frames", "20", "--keys", "10000:F1", "-o", "out.gif"}},
+    {"frame number too large for any recording", {"--frames", "20", "--keys", "2147483648:F1", "-o", "out.gif"}},
     {"entry without a colon", {"--frames", "20", "--keys", "3", "-o", "out.gif"}},
     {"entry without a key", {"--frames", "20", "--keys", "3:", "-o", "out.gif"}},
     {"empty key in a list", {"--frames", "20", "--keys", "3:F1,,F2", "-o", "out.gif"}},
@@ -488,23 +717,79 @@ const bad_case bad_cases[] = {
     {"output that is a directory", {"--frames", "3", "-o", "folder.gif"}},
     // The GIF's temporary file is open by the time the raw file fails.
     {"second output cannot be written", {"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}},
+    {"empty raw path", {"--frames", "3", "-o", "out.gif", "--raw", ""}},
+    {"empty -o path", {"--frames", "3", "-o", ""}},
+    {"raw path ending in a slash", {"--frames", "3", "--raw", "missing/"}},
+    {"raw path that is the current folder", {"--frames", "3", "--raw", "."}},
+    {"same new file by two paths", {"--frames", "3", "-o", "out.gif", "--raw", "./out.gif"}},
+    {"same new file through a folder and back", {"--frames", "3", "-o", "out.gif", "--raw", "folder.gif/../out.gif"}},
+    {"same new file through a link", {"--frames", "3", "-o", "out.gif", "--raw", "link.raw"}},
+    {"same existing file by two paths", {"--frames", "3", "-o", "old.gif", "--raw", "./old.gif"}},
+    {"same existing file by a hard link", {"--frames", "3", "-o", "old.gif", "--raw", "hard.raw"}},
+    {"link that loops", {"--frames", "3", "--raw", "loop.raw"}},
+    {"value for an option that takes none", {"--frames", "3", "--levels=2", "-o", "out.gif"}},
+    {"ambiguous abbreviation", {"--fr", "3", "-o", "out.gif"}},
+    {"unknown short option", {"--frames", "3", "-q", "-o", "out.gif"}},
+    // Echoed arguments stay on one line and short.
+    {"control characters in a key name", {"--frames", "5", "--keys", "0:F1\n1:F\x1b[2J\r", "-o", "out.gif"}},
+    {"carriage return and newline in a path", {"--frames", "3", "-o", "a\rb\nc.bmp"}},
+    {"newline in a missing folder", {"--frames", "3", "-o", "new\nfolder/out.gif"}},
+    {"very long bad key script", {"--frames", "3", "--keys", std::string(131000, 'x'), "-o", "out.gif"}},
+    {"very long bad number", {"--frames", std::string(5000, '9'), "-o", "out.gif"}},
+    {"unknown view", {"--frames", "3", "--view", "pixel", "-o", "out.gif"}},
+    {"view in capitals", {"--frames", "3", "--view", "EXACT", "--quality"}},
+    {"empty view", {"--frames", "3", "--view", "", "-o", "out.gif"}},
+    {"view without a value", {"--frames", "3", "-o", "out.gif", "--view"}},
+    {"view given twice", {"--frames", "3", "--view", "exact", "--view", "error", "-o", "out.gif"}},
+    {"grey levels of the error view", {"--frames", "3", "--view", "error", "--levels", "-o", "out.gif"}},
+    {"quality with a value", {"--frames", "3", "--quality=yes"}},
+    {"quality given twice", {"--frames", "3", "--quality", "--quality"}},
+    {"quality without --frames", {"--quality"}},
+    {"quality and raw frames both on stdout", {"--frames", "3", "--quality", "--raw", "-"}},
+    {"unknown fill", {"--frames", "3", "--fill", "smooth", "-o", "out.gif"}},
+    {"fill in capitals", {"--frames", "3", "--fill", "SHARP", "--quality"}},
+    {"empty fill", {"--frames", "3", "--fill", "", "--quality"}},
+    {"fill given twice", {"--frames", "3", "--fill", "sharp", "--fill", "demo", "--quality"}},
+    {"refine without the sharp fill", {"--frames", "3", "--refine", "16", "--quality"}},
+    {"refine with the demo fill", {"--frames", "3", "--fill", "demo", "--refine", "none", "--quality"}},
+    {"negative refine", {"--frames", "3", "--fill", "sharp", "--refine", "-1", "--quality"}},
+    {"refine too large", {"--frames", "3", "--fill", "sharp", "--refine", "65537", "--quality"}},
+    {"refine not a number", {"--frames", "3", "--fill", "sharp", "--refine", "fine", "--quality"}},
+    {"refine None", {"--frames", "3", "--fill", "sharp", "--refine", "None", "--quality"}},
+    {"refine without a value", {"--frames", "3", "--fill", "sharp", "--quality", "--refine"}},
+    {"refine given twice", {"--frames", "3", "--fill", "sharp", "--refine", "8", "--refine", "8", "--quality"}},
 };
+
+// One line of printable text, the argument shown at most 60 characters long.
+void expect_one_short_line(const std::string &err)
+{
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.rfind("raylattice-record: ", 0), 0u) << err;
+    EXPECT_LT(err.size(), 240u) << err;
+    for (size_t i = 0; i + 1 < err.size(); i++)
+        EXPECT_TRUE((unsigned char)err[i] >= 0x20 && err[i] != 0x7f) << "byte " << i << " of " << err;
+}
 
 TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
 {
     { std::ofstream(path("plain")) << "x"; }
+    { std::ofstream(path("old.gif")) << "old"; }
+    ASSERT_EQ(link(path("old.gif").c_str(), path("hard.raw").c_str()), 0);
+    ASSERT_EQ(symlink("out.gif", path("link.raw").c_str()), 0);
+    ASSERT_EQ(symlink("loop.raw", path("loop.raw").c_str()), 0);
     ASSERT_EQ(mkdir(path("folder.gif").c_str(), 0755), 0);
     for (const bad_case &c : bad_cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.args), 2);
-        ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-        EXPECT_EQ(err.rfind("raylattice-record: ", 0), 0u) << err;
+        expect_one_short_line(err);
         EXPECT_TRUE(out.empty()) << out;
         std::vector<std::string> left = list(dir);
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"folder.gif", "plain"}));
+        EXPECT_EQ(left, (std::vector<std::string>{"folder.gif", "hard.raw", "link.raw", "loop.raw",
+                                                  "old.gif", "plain"}));
         EXPECT_TRUE(list(path("folder.gif")).empty());
+        EXPECT_EQ(slurp(path("old.gif")), "old");
     }
 }
 
@@ -541,12 +826,457 @@ TEST_F(recorder, interrupted_run_leaves_no_file)
 
 TEST_F(recorder, help_prints_usage_and_exits_0)
 {
-    for (const char *help : {"--help", "-h"}) {
-        EXPECT_EQ(run({"--frames", "0", help}), 0);
-        EXPECT_EQ(out.rfind("usage: raylattice-record", 0), 0u) << out;
+    const struct {
+        const char *arg;
+        std::string says;
+    } answers[] = {
+        {"--help", "usage: raylattice-record"},
+        {"-h", "usage: raylattice-record"},
+        {"--version", std::string("raylattice-record (raylattice) ") + RAYLATTICE_VERSION + "\n"},
+    };
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.arg);
+        EXPECT_EQ(run({"--frames", "0", a.arg}), 0);
+        EXPECT_EQ(out.rfind(a.says, 0), 0u) << out;
         EXPECT_TRUE(err.empty()) << err;
         EXPECT_TRUE(list(dir).empty());
     }
+    // The usage names every option it takes.
+    run({"--help"});
+    for (const char *option : {"--raw", "'-'", "--version", "--keys", "--frames"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+}
+
+// Everything from fd until its writer closes it, read on a thread while
+// the recorder runs.
+struct drain {
+    std::string bytes;
+    std::thread reader;
+
+    explicit drain(int fd)
+        : reader([this, fd] {
+              char chunk[65536];
+              ssize_t n;
+              while ((n = read(fd, chunk, sizeof chunk)) > 0)
+                  bytes.append(chunk, (size_t)n);
+              close(fd);
+          })
+    {
+    }
+    ~drain()
+    {
+        if (reader.joinable())
+            reader.join();
+    }
+    const std::string &wait()
+    {
+        reader.join();
+        return bytes;
+    }
+};
+
+int listening_socket(const std::string &file)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || bind(fd, (const sockaddr *)&address, sizeof address) != 0 || listen(fd, 1) != 0)
+        return -1;
+    return fd;
+}
+
+bool is_temp_name(const std::string &name)
+{
+    return name.rfind(".raylattice-record.", 0) == 0;
+}
+
+// Outputs that exist and are not regular files get the bytes a regular
+// file would, in order, and stay what they are.
+enum direct_kind { INTO_FIFO, INTO_SOCKET, INTO_STDOUT_PIPE, INTO_LINK_TO_FIFO };
+
+struct direct_case {
+    const char *name;
+    direct_kind kind;
+    std::vector<std::string> args;  // "OUT" stands for the output
+    const char *out;                // the output's name, or "-"
+};
+
+const direct_case direct_cases[] = {
+    {"raw into a FIFO with a reader", INTO_FIFO, {"--frames", "4", "--keys", "1:F3", "--raw", "OUT"}, "f.raw"},
+    {"GIF into a FIFO with a reader", INTO_FIFO, {"--frames", "4", "--every", "2", "-o", "OUT"}, "f.gif"},
+    {"raw to the standard output, a pipe", INTO_STDOUT_PIPE, {"--frames", "3", "--keys", "0:F2", "--raw", "OUT"}, "-"},
+    {"raw to the standard output with a GIF beside it", INTO_STDOUT_PIPE,
+     {"--frames", "3", "-o", "beside.gif", "--raw", "OUT"}, "-"},
+    {"raw into a socket", INTO_SOCKET, {"--frames", "2", "--raw", "OUT"}, "s.raw"},
+    {"PNG through a link to a FIFO", INTO_LINK_TO_FIFO, {"--frame", "2", "-o", "OUT"}, "l.png"},
+};
+
+std::vector<std::string> with_output(const std::vector<std::string> &args, const std::string &out)
+{
+    std::vector<std::string> filled = args;
+    std::replace(filled.begin(), filled.end(), std::string("OUT"), out);
+    return filled;
+}
+
+TEST_F(recorder, outputs_that_are_not_files_are_written_straight_into)
+{
+    for (const direct_case &c : direct_cases) {
+        SCOPED_TRACE(c.name);
+        const std::string extension = std::string(c.out) == "-" ? ".raw" : strrchr(c.out, '.');
+        ASSERT_EQ(run(with_output(c.args, "expected" + extension)), 0) << err;
+        const std::string expected = slurp(path("expected" + extension));
+        unlink(path("expected" + extension).c_str());
+        unlink(path("beside.gif").c_str());
+
+        std::string got;
+        if (c.kind == INTO_STDOUT_PIPE) {
+            int pipe_ends[2];
+            ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            const pid_t child = start(with_output(c.args, c.out), {}, pipe_ends[1]);
+            close(pipe_ends[1]);
+            drain from_pipe(pipe_ends[0]);
+            EXPECT_EQ(finish(child), 0) << err;
+            got = from_pipe.wait();
+            out = got;
+        } else if (c.kind == INTO_SOCKET) {
+            const int server = listening_socket(path(c.out));
+            ASSERT_GE(server, 0);
+            std::thread accepting([&] {
+                const int connection = accept(server, nullptr, nullptr);
+                drain from_socket(connection);
+                got = from_socket.wait();
+            });
+            EXPECT_EQ(run(with_output(c.args, c.out)), 0) << err;
+            // Unblocks accept when the recorder never connected.
+            shutdown(server, SHUT_RDWR);
+            accepting.join();
+            close(server);
+        } else {
+            const std::string fifo = c.kind == INTO_LINK_TO_FIFO ? "fifo" : c.out;
+            ASSERT_EQ(mkfifo(path(fifo).c_str(), 0644), 0);
+            if (c.kind == INTO_LINK_TO_FIFO) {
+                ASSERT_EQ(symlink("fifo", path(c.out).c_str()), 0);
+            }
+            // Held open for reading and writing, the FIFO has a reader
+            // from the start and gives the test's reader its end of file
+            // only once this is closed, whatever the recorder did.
+            const int held = open(path(fifo).c_str(), O_RDWR);
+            ASSERT_GE(held, 0);
+            drain from_fifo(open(path(fifo).c_str(), O_RDONLY));
+            EXPECT_EQ(run(with_output(c.args, c.out)), 0) << err;
+            close(held);
+            got = from_fifo.wait();
+            struct stat status;
+            ASSERT_EQ(stat(path(fifo).c_str(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+            ASSERT_EQ(lstat(path(c.out).c_str(), &status), 0);
+            EXPECT_EQ(S_ISLNK(status.st_mode), c.kind == INTO_LINK_TO_FIFO);
+        }
+        EXPECT_TRUE(err.empty()) << err;
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        for (const std::string &name : list(dir))
+            EXPECT_FALSE(is_temp_name(name)) << name;
+        clear_folder();
+    }
+}
+
+// When run as root: as nobody.  Every run that writes to /dev/null or
+// /dev/full does this, so that a recorder that wrongly renamed a file
+// over its output could not replace the machine's device files.
+void not_root()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(126);
+}
+
+TEST_F(recorder, dev_null_stays_a_device)
+{
+    ASSERT_EQ(run({"--frames", "3", "--raw", "/dev/null"}, not_root), 0) << err;
+    struct stat status;
+    ASSERT_EQ(stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_TRUE(list(dir).empty());
+}
+
+// Failures while writing, or found before the first frame, that are not
+// about the command line itself.
+enum stdout_kind { STDOUT_CAPTURED, STDOUT_FULL, STDOUT_CLOSED };
+
+void limit_file_size(rlim_t bytes)
+{
+    const rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct write_error_case {
+    const char *name;
+    std::vector<std::string> args;
+    stdout_kind to;
+    std::function<void()> setup;
+    const char *says;
+};
+
+const write_error_case write_error_cases[] = {
+    {"raw to /dev/full", {"--frames", "2", "--raw", "/dev/full"}, STDOUT_CAPTURED, not_root, "No space left"},
+    {"GIF through a link to /dev/full", {"--frames", "2", "-o", "full.gif"}, STDOUT_CAPTURED, not_root,
+     "No space left"},
+    {"PNG through a link to /dev/full", {"--frame", "0", "-o", "full.png"}, STDOUT_CAPTURED, not_root,
+     "No space left"},
+    {"raw to a full standard output", {"--frames", "2", "--raw", "-"}, STDOUT_FULL, {}, "No space left"},
+    {"raw to a closed standard output", {"--frames", "2", "--raw", "-", "-o", "a.gif"}, STDOUT_CLOSED, {},
+     "the standard output"},
+    {"usage to a full standard output", {"--help"}, STDOUT_FULL, {}, "No space left"},
+    {"version to a full standard output", {"--version"}, STDOUT_FULL, {}, "No space left"},
+    // Two frames are 128,000 bytes: refused before the first is cast.
+    {"raw above the file size limit", {"--frames", "2", "--raw", "r.raw"}, STDOUT_CAPTURED,
+     [] { limit_file_size(100000); }, "file size limit"},
+    {"GIF past the file size limit", {"--frames", "20", "-o", "a.gif", "--raw", "a.raw"}, STDOUT_CAPTURED,
+     [] { limit_file_size(20000 * 64); }, "File too large"},
+    {"PNG past the file size limit", {"--frame", "1", "-o", "a.png"}, STDOUT_CAPTURED,
+     [] { limit_file_size(2000); }, "File too large"},
+    {"file size limit with SIGXFSZ ignored", {"--frames", "20", "-o", "a.gif"}, STDOUT_CAPTURED,
+     [] {
+         limit_file_size(20000);
+         signal(SIGXFSZ, SIG_IGN);
+     },
+     "File too large"},
+    {"folder that takes no new files", {"--frames", "2", "-o", "locked/a.gif"}, STDOUT_CAPTURED, not_root,
+     "Permission denied"},
+};
+
+TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/full", path("full.gif").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", path("full.png").c_str()), 0);
+    ASSERT_EQ(mkdir(path("locked").c_str(), 0555), 0);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const write_error_case &c : write_error_cases) {
+        SCOPED_TRACE(c.name);
+        const int to = c.to == STDOUT_FULL ? full : c.to == STDOUT_CLOSED ? -2 : -1;
+        EXPECT_EQ(run(c.args, c.setup, to), 2);
+        expect_one_short_line(err);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        std::vector<std::string> left = list(dir);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"full.gif", "full.png", "locked"}));
+        EXPECT_TRUE(list(path("locked")).empty());
+    }
+    close(full);
+}
+
+// Signals that end the process remove the temporary file and end it as
+// the signal would; ignored ones stay ignored.  The raw frames go into a
+// pipe the test reads, so the signal comes while the GIF is half written.
+struct signal_case {
+    const char *name;
+    int signal_number;  // sent after the first frame; 0: the pipe is closed instead
+    int ignored;        // ignored when the recorder starts
+    int ends_by;        // the signal that ends it, or 0 for an exit
+    int status;         // the exit status otherwise
+};
+
+const signal_case signal_cases[] = {
+    {"SIGHUP", SIGHUP, 0, SIGHUP, 0},
+    {"SIGINT", SIGINT, 0, SIGINT, 0},
+    {"SIGQUIT", SIGQUIT, 0, SIGQUIT, 0},
+    {"SIGTERM", SIGTERM, 0, SIGTERM, 0},
+    {"SIGPIPE sent", SIGPIPE, 0, SIGPIPE, 0},
+    {"SIGALRM", SIGALRM, 0, SIGALRM, 0},
+    {"SIGUSR1", SIGUSR1, 0, SIGUSR1, 0},
+    {"SIGUSR2", SIGUSR2, 0, SIGUSR2, 0},
+    {"SIGXFSZ sent", SIGXFSZ, 0, SIGXFSZ, 0},
+    {"SIGVTALRM", SIGVTALRM, 0, SIGVTALRM, 0},
+    {"SIGPROF", SIGPROF, 0, SIGPROF, 0},
+    {"a real-time signal", SIGRTMIN + 3, 0, SIGRTMIN + 3, 0},
+    {"reader of the raw frames gone", 0, 0, SIGPIPE, 0},
+    {"reader gone, SIGPIPE ignored", 0, SIGPIPE, 0, 2},
+    {"SIGHUP ignored, as under nohup", SIGHUP, SIGHUP, 0, 0},
+    {"SIGINT ignored, as in a background job", SIGINT, SIGINT, 0, 0},
+};
+
+TEST_F(recorder, signals_remove_the_temporary_file)
+{
+    const int frames = 6;
+    for (const signal_case &c : signal_cases) {
+        SCOPED_TRACE(c.name);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+        const int ignored = c.ignored;
+        const pid_t child = start({"--frames", std::to_string(frames), "-o", "a.gif", "--raw", "-"},
+                                  [ignored] {
+                                      if (ignored)
+                                          signal(ignored, SIG_IGN);
+                                  },
+                                  pipe_ends[1]);
+        close(pipe_ends[1]);
+        // The first frame has arrived: the GIF's temporary file exists
+        // and the recorder waits for the pipe.
+        std::string first;
+        char chunk[65536];
+        ssize_t n;
+        while (first.size() < FRAME_BYTES && (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0)
+            first.append(chunk, (size_t)n);
+        const std::vector<std::string> during = list(dir);
+        if (first.size() < FRAME_BYTES || during.size() != 1 || !is_temp_name(during[0])) {
+            ADD_FAILURE() << "no first frame, or not just the temporary file: " << during.size();
+            kill(child, SIGKILL);
+            close(pipe_ends[0]);
+            finish(child);
+            clear_folder();
+            continue;
+        }
+        if (c.signal_number)
+            kill(child, c.signal_number);
+        else
+            close(pipe_ends[0]);
+        std::string rest;
+        if (c.signal_number) {
+            drain from_pipe(pipe_ends[0]);
+            rest = from_pipe.wait();
+        }
+        const int status = finish(child);
+        EXPECT_EQ(signalled, c.ends_by);
+        if (c.ends_by) {
+            EXPECT_TRUE(list(dir).empty());
+            EXPECT_TRUE(err.empty()) << err;
+        } else if (c.status) {
+            EXPECT_EQ(status, c.status);
+            expect_one_short_line(err);
+            EXPECT_TRUE(list(dir).empty());
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(err.empty()) << err;
+            EXPECT_EQ(first.size() + rest.size(), frames * FRAME_BYTES);
+            EXPECT_EQ(list(dir), std::vector<std::string>{"a.gif"});
+            EXPECT_EQ(read_gif(path("a.gif")).images.size(), (size_t)frames);
+        }
+        clear_folder();
+    }
+}
+
+// A replaced file keeps its mode, and its owner and group when the
+// recorder may set them; a link to it stays a link.
+struct replaced_case {
+    const char *name;
+    const char *arg;       // the output as given
+    const char *target;    // the file that gets the output
+    mode_t mode;           // of the old file; 0: no old file
+    bool other_owner;      // the old file belongs to nobody (only as root)
+    size_t size;           // of the output; 0 for a picture
+};
+
+const std::string long_name = std::string(250, 'n') + ".raw";
+
+const replaced_case replaced_cases[] = {
+    {"private raw file", "a.raw", "a.raw", 0600, false, 2 * FRAME_BYTES},
+    {"read-only GIF", "a.gif", "a.gif", 0440, false, 0},
+    {"executable PNG", "a.png", "a.png", 0755, false, 0},
+    {"GIF through a link into another folder", "link.gif", "sub/t.gif", 0640, false, 0},
+    {"raw through a link that points at nothing yet", "dangling.raw", "sub/new.raw", 0, false, 2 * FRAME_BYTES},
+    {"file of another user", "b.raw", "b.raw", 0604, true, 2 * FRAME_BYTES},
+    {"new file named with 254 characters", long_name.c_str(), long_name.c_str(), 0, false, 2 * FRAME_BYTES},
+};
+
+TEST_F(recorder, replaced_file_keeps_its_mode_and_owner)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const replaced_case &c : replaced_cases) {
+        SCOPED_TRACE(c.name);
+        if (c.other_owner && geteuid() != 0)
+            continue;
+        ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+        ASSERT_EQ(symlink("sub/t.gif", path("link.gif").c_str()), 0);
+        ASSERT_EQ(symlink("sub/new.raw", path("dangling.raw").c_str()), 0);
+        if (c.mode) {
+            { std::ofstream(path(c.target)) << "old"; }
+            ASSERT_EQ(chmod(path(c.target).c_str(), c.mode), 0);
+            if (c.other_owner) {
+                ASSERT_EQ(chown(path(c.target).c_str(), 65534, 65534), 0);
+            }
+        }
+        const std::string arg = c.arg;
+        const bool png = arg.size() > 4 && arg.substr(arg.size() - 4) == ".png";
+        const bool gif = arg.size() > 4 && arg.substr(arg.size() - 4) == ".gif";
+        if (png)
+            ASSERT_EQ(run({"--frame", "1", "-o", arg}), 0) << err;
+        else
+            ASSERT_EQ(run({"--frames", "2", gif ? "-o" : "--raw", arg}), 0) << err;
+        const std::string written = slurp(path(c.target));
+        if (c.size)
+            EXPECT_EQ(written.size(), c.size);
+        else
+            EXPECT_EQ(written.substr(0, 4), png ? "\x89PNG" : "GIF8");
+        struct stat status;
+        ASSERT_EQ(stat(path(c.target).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode ? c.mode : 0666 & ~mask);
+        EXPECT_EQ(status.st_uid, c.other_owner ? 65534u : geteuid());
+        ASSERT_EQ(lstat(path("link.gif").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+        ASSERT_EQ(lstat(path("dangling.raw").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode));
+        for (const std::string &folder : {dir, path("sub")})
+            for (const std::string &name : list(folder))
+                EXPECT_FALSE(is_temp_name(name)) << name;
+        clear_folder();
+    }
+}
+
+// Files a killed run left behind go when a later run writes into their
+// folder; nothing else does.
+struct leftover_case {
+    const char *name;
+    int age_minutes;
+    bool locked;    // held by a run that is still alive
+    bool symlink;
+    bool removed;
+};
+
+const leftover_case leftover_cases[] = {
+    {".raylattice-record.Ab3xQ9", 61, false, false, true},
+    {".raylattice-record.Zz0000", 300, false, false, true},
+    {".raylattice-record.Ab3xQ8", 50, false, false, false},
+    {".raylattice-record.Ab3xQ7", 120, true, false, false},
+    {".raylattice-record.Ab3xQ6", 120, false, true, false},
+    {".raylattice-record.Ab3xQ", 120, false, false, false},
+    {".raylattice-record.Ab3xQ55", 120, false, false, false},
+    {".raylattice-record.Ab3-Q5", 120, false, false, false},
+    {"raylattice-record.Ab3xQ4", 120, false, false, false},
+    {".a.gif.Ab3xQ3", 120, false, false, false},
+};
+
+TEST_F(recorder, later_run_removes_stale_temporary_files_of_its_own)
+{
+    std::vector<int> locks;
+    for (const leftover_case &c : leftover_cases) {
+        const std::string file = path(c.name);
+        if (c.symlink) {
+            { std::ofstream(path("pointed-at")) << "x"; }
+            ASSERT_EQ(symlink("pointed-at", file.c_str()), 0);
+        } else {
+            std::ofstream(file) << "x";
+        }
+        const timespec times[2] = {{time(nullptr) - c.age_minutes * 60, 0}, {time(nullptr) - c.age_minutes * 60, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        if (c.locked) {
+            const int fd = open(file.c_str(), O_RDONLY);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
+    ASSERT_EQ(run({"--frames", "2", "-o", "a.gif"}), 0) << err;
+    for (const leftover_case &c : leftover_cases) {
+        SCOPED_TRACE(c.name);
+        struct stat status;
+        EXPECT_EQ(lstat(path(c.name).c_str(), &status) != 0, c.removed);
+    }
+    EXPECT_EQ(slurp(path("a.gif")).substr(0, 4), "GIF8");
+    for (int fd : locks)
+        close(fd);
 }
 
 // Progress goes to stderr only when it is a terminal.

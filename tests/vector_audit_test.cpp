@@ -253,7 +253,7 @@ void cast_audited(int scene, int step, tally &t)
     current_scene = scene;
     audit::audit_sink = record;
     const int columns = step == 1 ? VIEW_WIDTH : LATTICE_COLUMNS, rows = step == 1 ? VIEW_HEIGHT : LATTICE_ROWS;
-    audit::cast_pixels(scene, 0, step, columns, 0, step, rows);
+    audit::cast_pixels(scene, 0, step, columns, 0, step, rows, grid);
     audit::audit_sink = nullptr;
 }
 
@@ -434,7 +434,7 @@ TEST_F(VectorAuditTest, ZeroBoundsStoreWrongCells)
         cam_y = c.camera.y;
         cam_z = c.camera.z;
         view_matrix = mat3{{{0, 0, c.aim.x}, {0, 0, c.aim.y}, {0, 0, c.aim.z}}};
-        audit::cast_pixels(c.scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT);
+        audit::cast_pixels(c.scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
         for (int x = 0; x < VIEW_WIDTH; x++)
             for (int y = 0; y < VIEW_HEIGHT; y++) {
                 const tex_coord want = exact_cell(c.scene, x, y), got = grid.cell[x][y];

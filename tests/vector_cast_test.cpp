@@ -36,7 +36,7 @@ long mismatches(int scene, int step, const std::string &where)
 {
     const int columns = step == 1 ? VIEW_WIDTH : LATTICE_COLUMNS;
     const int rows = step == 1 ? VIEW_HEIGHT : LATTICE_ROWS;
-    vector_cast::cast_pixels(scene, 0, step, columns, 0, step, rows);
+    vector_cast::cast_pixels(scene, 0, step, columns, 0, step, rows, grid);
     long wrong = 0;
     for (int j = 0; j < rows; j++)
         for (int i = 0; i < columns; i++) {

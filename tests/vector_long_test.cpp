@@ -54,7 +54,7 @@ TEST_P(VectorLongTest, EveryPixelOfManyFramesCellForCell)
         for (int view = 0; view < VIEWS_PER_STATE; view++) {
             for (int f = 0; f < 7; f++)
                 advance_camera(state);
-            vector_cast::cast_pixels(p.scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT);
+            vector_cast::cast_pixels(p.scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
             const float k = p.scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
             for (int y = 0; y < VIEW_HEIGHT; y++)
                 for (int x = 0; x < VIEW_WIDTH; x++) {

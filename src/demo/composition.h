@@ -30,16 +30,29 @@ inline uint8_t texel(tex_coord c)
 }
 
 // Writes every pixel of the 320 x 200 frame, rows[y][x] being pixel (x, y),
-// from the visible cells of grid.
-void compose_frame(uint8_t *const *rows);
+// from the visible cells of `from`.
+void compose_grid(const coord_grid &from, uint8_t *const *rows);
 
-// The lattice thumbnail: dot (x / 8, y / 8) takes the texel of grid cell
-// (x, y) for the 40 x 25 lattice cells inside the view, read from the grid
-// as the interpolation left it.  put_dot(x, y, colour) writes one pixel.
+// The frame of grid, as the interpolation left it.
+inline void compose_frame(uint8_t *const *rows)
+{
+    compose_grid(grid, rows);
+}
+
+// The lattice thumbnail: dot (x / 8, y / 8) takes the texel of cell (x, y)
+// of `from` for the 40 x 25 lattice cells inside the view.
+// put_dot(x, y, colour) writes one pixel.
 template <class PutDot>
-inline void draw_thumbnail(PutDot put_dot)
+inline void draw_thumbnail_of(const coord_grid &from, PutDot put_dot)
 {
     for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-            put_dot(x / LATTICE_STEP, y / LATTICE_STEP, texel(grid.cell[x][y]));
+            put_dot(x / LATTICE_STEP, y / LATTICE_STEP, texel(from.cell[x][y]));
+}
+
+// The thumbnail of grid: the lattice cells as the interpolation left them.
+template <class PutDot>
+inline void draw_thumbnail(PutDot put_dot)
+{
+    draw_thumbnail_of(grid, put_dot);
 }

@@ -2,6 +2,7 @@
 #include "frame_loop.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "interpolate_grid.h"
 #include "raylattice.h"
@@ -61,4 +62,73 @@ bool apply_controls(loop_state &state, const key_state &keys)
     if (keys.minus_pad)
         state.speed = (uint8_t)(state.speed - 1);
     return keys.esc;
+}
+
+view_state initial_view_state()
+{
+    return view_state{VIEW_LATTICE, false};
+}
+
+bool apply_view_key(view_state &views, bool f4_down)
+{
+    const bool pressed = f4_down && !views.f4_was_down;
+    views.f4_was_down = f4_down;
+    if (pressed)
+        views.view = (views.view + 1) % VIEW_COUNT;
+    return pressed;
+}
+
+fill_state initial_fill_state()
+{
+    return fill_state{FILL_DEMO, DEFAULT_REFINE, false, false, false};
+}
+
+int doubled_threshold(int threshold)
+{
+    if (threshold == REFINE_NONE || threshold > 128)
+        return REFINE_NONE;
+    return threshold * 2;
+}
+
+int halved_threshold(int threshold)
+{
+    if (threshold == REFINE_NONE)
+        return 256;
+    return threshold > 1 ? threshold / 2 : 1;
+}
+
+bool apply_fill_keys(fill_state &fills, bool f5_down, bool asterisk_down, bool slash_down)
+{
+    const fill_state before = fills;
+    if (f5_down && !fills.f5_was_down)
+        fills.fill = fills.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
+    if (asterisk_down && !fills.asterisk_was_down)
+        fills.threshold = halved_threshold(fills.threshold);
+    if (slash_down && !fills.slash_was_down)
+        fills.threshold = doubled_threshold(fills.threshold);
+    fills.f5_was_down = f5_down;
+    fills.asterisk_was_down = asterisk_down;
+    fills.slash_was_down = slash_down;
+    return fills.fill != before.fill || fills.threshold != before.threshold;
+}
+
+void fill_title(const fill_state &fills, char *title, int size)
+{
+    const char *fill = fills.fill == FILL_SHARP ? "sharp" : "demo";
+    if (fills.fill == FILL_DEMO && fills.threshold == DEFAULT_REFINE)
+        std::snprintf(title, size, "raylattice");
+    else if (fills.threshold == REFINE_NONE)
+        std::snprintf(title, size, "raylattice - %s fill, T none", fill);
+    else
+        std::snprintf(title, size, "raylattice - %s fill, T %d", fill, fills.threshold);
+}
+
+long cast_frame_filled(loop_state &state, int fill, int threshold)
+{
+    if (fill != FILL_SHARP) {
+        cast_frame(state);
+        return LATTICE_COLUMNS * LATTICE_ROWS;
+    }
+    advance_camera(state);
+    return sharp_fill(state.scene, threshold);
 }

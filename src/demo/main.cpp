@@ -1,15 +1,27 @@
-// raylattice: starts the library, opens a 320 x 200 256-colour window,
-// runs the frame loop until Esc or the close button, and shuts down.
+// raylattice: reads the command line, starts the library, opens a
+// 256-colour window of 320 x 200 or a multiple, runs the frame loop until
+// Esc, the close button or --frames, and shuts down.
 // This is the only file that talks to Allegro.
 #include <allegro.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "composition.h"
+#include "demo_options.h"
+#include "display_loss.h"
+#include "enlarge_frame.h"
 #include "frame_loop.h"
+#include "frame_pacing.h"
+#include "stop_signals.h"
+#include "views.h"
 
-static BITMAP *buffer;
+static demo_options options;
+static int scale;               // the window is scale times the frame
+static BITMAP *buffer;          // the 320 x 200 frame
+static BITMAP *window_picture;  // the frame enlarged; only when scale > 1
 static PALETTE palette;
 
 static volatile int close_requested;
@@ -30,12 +42,14 @@ static int fail(const char *what)
     return 1;
 }
 
-static void load_palette()
+// The grey palette, or the error view's own colours while it is shown.
+static void load_palette(int view)
 {
+    const grey_level *colours = view == VIEW_ERROR ? error_palette : grey_palette;
     for (int k = 0; k < 256; k++) {
-        palette[k].r = grey_palette[k].r;
-        palette[k].g = grey_palette[k].g;
-        palette[k].b = grey_palette[k].b;
+        palette[k].r = colours[k].r;
+        palette[k].g = colours[k].g;
+        palette[k].b = colours[k].b;
         palette[k].filler = 0;
     }
     set_palette(palette);
@@ -55,21 +69,91 @@ static key_state poll_keys()
     return keys;
 }
 
-int main()
+// --scale auto: the largest scale the desktop holds, 1 when the library
+// cannot tell the desktop's size.
+static int chosen_scale()
 {
+    int width, height;
+    if (options.scale != SCALE_AUTO)
+        return options.scale;
+    if (get_desktop_resolution(&width, &height) != 0)
+        return 1;
+    return fitting_scale(width, height, options.aspect);
+}
+
+// At scale 1 the frame goes to the screen as it is; larger, it is enlarged
+// into a window-sized 8-bit bitmap first (stretch_blit cannot take an 8-bit
+// source to a screen of another depth) and that one is blitted.
+static void present_frame()
+{
+    if (!window_picture) {
+        blit(buffer, screen, 0, 0, 0, 0, 320, 200);
+        return;
+    }
+    enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
+    blit(window_picture, screen, 0, 0, 0, 0, window_picture->w, window_picture->h);
+}
+
+// stdout is fully buffered when it is not a terminal, so a failed write
+// may only show when it is flushed.
+static int flush_stdout(int status)
+{
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "raylattice: cannot write to standard output: %s\n", strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+static void shut_down()
+{
+    if (window_picture)
+        destroy_bitmap(window_picture);
+    if (buffer)
+        destroy_bitmap(buffer);
+    allegro_exit();
+}
+
+int main(int argc, char **argv)
+{
+    // Before the library starts: a bad command line touches no display.
+    std::string error;
+    if (!parse_demo_options(argc, argv, options, error)) {
+        fprintf(stderr, "raylattice: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        print_demo_usage(stdout);
+        return flush_stdout(0);
+    }
+    if (options.version) {
+        printf("raylattice %s\n", RAYLATTICE_VERSION);
+        return flush_stdout(0);
+    }
+
     // Without an X server allegro_init fails; going on would crash the
     // library in install_keyboard, so every start-up step is checked.
+    // The X connection opens inside allegro_init and can be lost there
+    // already; the library sets no I/O error handler of its own.
+    note_ignored_stop_signals();
+    end_quietly_when_display_closes();
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
+    install_stop_signal_handlers();
     if (install_keyboard() != 0) {
         const int status = fail("cannot install the keyboard handler");
         allegro_exit();
         return status;
     }
-    // X11 has no VGA driver: an 8-bit 320 x 200 window stands in for it.
+    // X11 has no VGA driver: an 8-bit window stands in for it.
+    scale = chosen_scale();
+    const int width = window_width(scale);
+    const int height = window_height(scale, options.aspect);
     set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 320, 200, 0, 0) != 0) {
-        const int status = fail("cannot open a 320x200 256-colour window");
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0) {
+        const std::string what =
+            "cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " 256-colour window";
+        const int status = fail(what.c_str());
         allegro_exit();
         return status;
     }
@@ -79,33 +163,54 @@ int main()
         allegro_exit();
         return status;
     }
+    if (width != 320 || height != 200) {
+        window_picture = create_bitmap(width, height);
+        if (!window_picture) {
+            const int status = fail("cannot create the enlarged frame buffer");
+            shut_down();
+            return status;
+        }
+    }
     clear(buffer);
-    set_window_title("raylattice");
+    fill_state fills = initial_fill_state();
+    char title[48];
+    fill_title(fills, title, sizeof title);
+    set_window_title(title);
     // The library ignores the close button unless a callback is set.
     set_close_button_callback(on_close_button);
 
     build_texture();
     build_palette();
-    load_palette();
+    load_palette(VIEW_LATTICE);
 
+    // Paced, each frame is drawn first and then held back until it is due.
     loop_state state = initial_loop_state();
+    view_state views = initial_view_state();
     long frames = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = monotonic_now();
+    frame_schedule schedule = start_schedule(start, options.fps);
     bool done;
     do {
-        draw_frame(state, buffer->line,
-                   [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
-        blit(buffer, screen, 0, 0, 0, 0, 320, 200);
+        draw_view_frame(state, views.view, fills.fill, fills.threshold, buffer->line,
+                        [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
+        if (options.fps)
+            sleep_until(next_frame_time(schedule, monotonic_now()));
+        present_frame();
         frames++;
-        done = apply_controls(state, poll_keys());
-    } while (!done && !close_requested);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        done = apply_controls(state, poll_keys()) || frames == options.frames;
+        if (apply_view_key(views, key[KEY_F4] != 0))
+            load_palette(views.view);
+        if (apply_fill_keys(fills, key[KEY_F5] != 0, key[KEY_ASTERISK] != 0, key[KEY_SLASH_PAD] != 0)) {
+            fill_title(fills, title, sizeof title);
+            set_window_title(title);
+        }
+    } while (!done && !close_requested && !stop_signal());
+    const double seconds = (monotonic_now() - start) / 1e9;
 
-    destroy_bitmap(buffer);
-    allegro_exit();
+    shut_down();
     printf("raylattice: %ld frames in %.2f seconds, %.1f frames per second\n", frames, seconds,
            seconds > 0 ? frames / seconds : 0.0);
-    return 0;
+    // Ended by a signal, the status says which, as a shell expects.
+    return flush_stdout(stop_signal() ? 128 + stop_signal() : 0);
 }
 END_OF_MAIN()

@@ -1,6 +1,8 @@
 // The animated GIF, written frame by frame through giflib.
 #include "gif_output.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -9,10 +11,16 @@
 #include "record_options.h"
 
 static GifFileType *gif;
+static std::string gif_name;
 
+// giflib says only that a write failed; errno, taken at once, says why.
 static bool gif_failed(int code, std::string &error)
 {
-    error = std::string("cannot write ") + options.output + ": " + GifErrorString(code);
+    const int cause = errno;
+    const bool write_error =
+        code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL || code == E_GIF_ERR_CLOSE_FAILED;
+    error = "cannot write " + gif_name + ": " +
+            (write_error && cause ? strerror(cause) : GifErrorString(code));
     return false;
 }
 
@@ -41,8 +49,10 @@ static int put_loop_forever()
     return GIF_OK;
 }
 
-bool gif_begin(int fd, std::string &error)
+bool gif_begin(int fd, const std::string &name, std::string &error)
 {
+    gif_name = name;
+    errno = 0;
     int code = 0;
     gif = EGifOpenFileHandle(fd, &code);
     if (!gif) {
@@ -61,6 +71,7 @@ bool gif_begin(int fd, std::string &error)
 
 bool gif_add_frame(std::string &error)
 {
+    errno = 0;
     GraphicsControlBlock control;
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
@@ -83,6 +94,7 @@ bool gif_add_frame(std::string &error)
 
 bool gif_end(std::string &error)
 {
+    errno = 0;
     int code = 0;
     const int status = EGifCloseFile(gif, &code);
     gif = nullptr;

@@ -4,8 +4,9 @@
 
 #include <string>
 
-// Takes over fd, which gif_end or gif_abandon closes.
-bool gif_begin(int fd, std::string &error);
+// Takes over fd, which gif_end or gif_abandon closes; `name` is the
+// output as messages show it.
+bool gif_begin(int fd, const std::string &name, std::string &error);
 bool gif_add_frame(std::string &error);
 bool gif_end(std::string &error);
 void gif_abandon();

@@ -1,7 +1,10 @@
 // The key script: parsed once into one bit set of held keys per frame.
 #include "key_script.h"
 
+#include <climits>
 #include <cstring>
+
+#include "printable_arg.h"
 
 enum {
     BIT_F1 = 1 << 0,
@@ -35,29 +38,36 @@ const char *key_name_list()
     return "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC";
 }
 
+// The carriage return of a CRLF line end goes with the blanks.
+static const char BLANKS[] = " \t\r";
+
 static std::string trim(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(" \t");
+    const size_t first = text.find_first_not_of(BLANKS);
     if (first == std::string::npos)
         return "";
-    const size_t last = text.find_last_not_of(" \t");
+    const size_t last = text.find_last_not_of(BLANKS);
     return text.substr(first, last - first + 1);
 }
 
+// Any frame number an int holds is accepted; past the recording it has
+// no effect.
 static bool parse_frame_number(const std::string &text, int &value, std::string &error)
 {
-    // Nine digits cannot overflow an int; anything longer is past the end.
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        error = "'" + text + "' is not a frame number";
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        error = "'" + printable_arg(text) + "' is not a frame number";
         return false;
     }
-    value = std::stoi(text);
-    if (value >= MAX_FRAMES) {
-        error = "frame " + text + " is past the longest recording (frames 0 to " +
-                std::to_string(MAX_FRAMES - 1) + ")";
-        return false;
+    long long number = 0;
+    for (char digit : text) {
+        number = number * 10 + (digit - '0');
+        if (number > INT_MAX) {
+            error = "frame " + printable_arg(text) + " is too large: frame numbers go up to " +
+                    std::to_string(INT_MAX);
+            return false;
+        }
     }
+    value = (int)number;
     return true;
 }
 
@@ -74,7 +84,7 @@ static bool parse_range(const std::string &text, int &first, int &last, std::str
         !parse_frame_number(trim(text.substr(dash + 1)), last, error))
         return false;
     if (last < first) {
-        error = "frame range '" + trim(text) + "' ends before it starts";
+        error = "frame range '" + printable_arg(trim(text)) + "' ends before it starts";
         return false;
     }
     return true;
@@ -87,7 +97,7 @@ static bool parse_key_name(const std::string &name, unsigned char &bit, std::str
             bit = k.bit;
             return true;
         }
-    error = "unknown key '" + name + "' (the keys are " + key_name_list() + ")";
+    error = "unknown key '" + printable_arg(name) + "' (the keys are " + key_name_list() + ")";
     return false;
 }
 
@@ -111,7 +121,8 @@ static bool parse_entry(const std::string &entry, std::string &error)
 {
     const size_t colon = entry.find(':');
     if (colon == std::string::npos) {
-        error = "key script entry '" + trim(entry) + "' has no ':' (write FRAME:KEY or FIRST-LAST:KEY)";
+        error = "key script entry '" + printable_arg(trim(entry)) +
+                "' has no ':' (write FRAME:KEY or FIRST-LAST:KEY)";
         return false;
     }
     int first, last;
@@ -119,23 +130,21 @@ static bool parse_entry(const std::string &entry, std::string &error)
     if (!parse_range(entry.substr(0, colon), first, last, error) ||
         !parse_key_list(entry.substr(colon + 1), bits, error))
         return false;
-    for (int f = first; f <= last; f++)
+    // Frames past the longest recording are never shown.
+    for (int f = first; f <= last && f < MAX_FRAMES; f++)
         held_keys[f] |= bits;
     return true;
 }
 
-bool parse_key_script(const char *script, std::string &error)
+// One line of the script: entries separated by ';', none of them empty.
+static bool parse_line(const std::string &line, std::string &error)
 {
-    memset(held_keys, 0, sizeof held_keys);
-    const std::string text = script;
-    if (trim(text).empty())
-        return true;
     size_t start = 0;
     for (;;) {
-        const size_t semicolon = text.find(';', start);
-        const std::string entry = text.substr(start, semicolon - start);
+        const size_t semicolon = line.find(';', start);
+        const std::string entry = line.substr(start, semicolon - start);
         if (trim(entry).empty()) {
-            error = "empty entry in key script '" + text + "'";
+            error = "empty entry in key script line '" + printable_arg(trim(line)) + "'";
             return false;
         }
         if (!parse_entry(entry, error))
@@ -143,6 +152,24 @@ bool parse_key_script(const char *script, std::string &error)
         if (semicolon == std::string::npos)
             return true;
         start = semicolon + 1;
+    }
+}
+
+bool parse_key_script(const char *script, std::string &error)
+{
+    memset(held_keys, 0, sizeof held_keys);
+    const std::string text = script;
+    // Lines separate entries as ';' does, so a script can be a file with
+    // one entry per line (LF or CRLF); blank lines are skipped.
+    size_t start = 0;
+    for (;;) {
+        const size_t newline = text.find('\n', start);
+        const std::string line = text.substr(start, newline - start);
+        if (!trim(line).empty() && !parse_line(line, error))
+            return false;
+        if (newline == std::string::npos)
+            return true;
+        start = newline + 1;
     }
 }
 

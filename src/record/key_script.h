@@ -11,11 +11,12 @@
 enum { MAX_FRAMES = 10000 };
 
 // Reads a script such as "0:F3;10-19:PLUS_PAD;40:BACKSPACE;60:ESC" or
-// "5:F2,MINUS_PAD".  Entries are separated by ';', each a frame or an inclusive range of
+// "5:F2,MINUS_PAD".  Entries are separated by ';' or by line ends (LF or
+// CRLF; blank lines are skipped), each a frame or an inclusive range of
 // frames, ':', and one or more key names separated by ','.  Entries may
-// overlap; every key they name is down.  Frames past the end of a
-// recording are allowed and have no effect there.  Returns false with a
-// one-line reason in `error`.
+// overlap; every key they name is down.  Frame numbers go up to INT_MAX;
+// frames past the end of a recording have no effect there.  Returns false
+// with a one-line reason in `error`.
 bool parse_key_script(const char *script, std::string &error);
 
 // The keys held down when frame `frame` has been shown; they act from the

@@ -2,8 +2,10 @@
 // the demo's initial state, with the keys taken from a script instead of
 // the keyboard, and writes the frames the demo would have shown as an
 // animated GIF, a PNG still or raw colour indices.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -14,8 +16,11 @@
 #include "output_file.h"
 #include "picture.h"
 #include "png_output.h"
+#include "quality.h"
 #include "raw_output.h"
 #include "record_options.h"
+#include "signal_cleanup.h"
+#include "views.h"
 
 // Below this many frames a recording is over too soon to need a progress line.
 static const int PROGRESS_FROM = 500;
@@ -42,6 +47,18 @@ static void check(bool ok, const std::string &error)
         fail(error);
 }
 
+// Whatever went to stdout must have arrived; a closed stdout that was
+// never written to is no error.
+static void finish_stdout()
+{
+    const bool written = fflush(stdout) == 0 && !ferror(stdout);
+    const int cause = errno;
+    if (!written) {
+        fprintf(stderr, "raylattice-record: cannot write the standard output: %s\n", strerror(cause));
+        exit(2);
+    }
+}
+
 // The frames the run shows: up to --frames, or fewer when ESC ends it.
 static int plan_recording()
 {
@@ -57,31 +74,52 @@ static int plan_recording()
     return frames;
 }
 
+static bool kept(int frame)
+{
+    return frame >= options.from && (frame - options.from) % options.every == 0;
+}
+
+// Every output path is checked before the first frame is cast, so a bad
+// one costs nothing and leaves nothing.
+static void check_outputs(int frames)
+{
+    std::string error;
+    if (options.output)
+        check(check_output(picture_file, "-o", options.output, error), error);
+    if (options.raw)
+        check(check_output(raw_file, "--raw", options.raw, error), error);
+    if (options.output && options.raw && same_output(picture_file, raw_file))
+        fail("-o and --raw name the same file");
+    if (options.raw) {
+        const unsigned long long kept_frames = (frames - options.from + options.every - 1) / options.every;
+        check(check_room(raw_file, kept_frames * sizeof frame_pixels, error), error);
+    }
+}
+
 static void open_outputs()
 {
     std::string error;
     if (options.output) {
-        picture_fd = open_output(picture_file, options.output, error);
+        picture_fd = open_output(picture_file, error);
         check(picture_fd >= 0, error);
         if (options.output_kind == OUTPUT_GIF)
-            check(gif_begin(picture_fd, error), error);
+            check(gif_begin(picture_fd, picture_file.name, error), error);
     }
     if (options.raw) {
-        const int fd = open_output(raw_file, options.raw, error);
+        const int fd = open_output(raw_file, error);
         check(fd >= 0, error);
-        check(raw_begin(fd, error), error);
+        check(raw_begin(fd, raw_file.name, error), error);
     }
 }
 
 static void keep_frame(int frame)
 {
     std::string error;
-    const bool in_sequence = frame >= options.from && (frame - options.from) % options.every == 0;
-    if (options.output_kind == OUTPUT_GIF && in_sequence)
+    if (options.output_kind == OUTPUT_GIF && kept(frame))
         check(gif_add_frame(error), error);
     if (options.output_kind == OUTPUT_PNG && frame == options.still_frame)
-        check(write_png(picture_fd, error), error);
-    if (options.raw && in_sequence)
+        check(write_png(picture_fd, picture_file.name, error), error);
+    if (options.raw && kept(frame))
         check(raw_add_frame(error), error);
 }
 
@@ -91,20 +129,57 @@ static void report_progress(int frame, int frames)
         fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
 }
 
+// --quality: the figures of each scene, indexed by SCENE_TUNNEL..SCENE_PLANES,
+// and the rays its frames cast.
+static quality_totals scene_quality[4];
+static int64_t scene_rays[4];
+
+// The frame just cast counts for the scene whose caster drew it, against
+// the grid as the interpolation left it.
+static void add_quality(int scene, long rays)
+{
+    add_quality_frame(scene_quality[scene], grid, exact_grid);
+    scene_rays[scene] += rays;
+}
+
+// One line per scene cast, in the order tunnel, sphere, planes; the sharp
+// fill's line ends with the mean rays a frame, rounded to the nearest.
+static void print_quality()
+{
+    const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
+    for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
+        const quality_totals &q = scene_quality[scene];
+        if (!q.frames)
+            continue;
+        std::string line = quality_line(names[scene], q);
+        if (options.fill == FILL_SHARP)
+            line += " rays=" + std::to_string((scene_rays[scene] + q.frames / 2) / q.frames);
+        printf("%s\n", line.c_str());
+    }
+}
+
 // The demo's frame loop, with the script in place of the keyboard and the
-// kept frames in place of the blit.
+// kept frames in place of the blit.  The exact view is cast only when the
+// view or the figures need it.
 static void record(int frames)
 {
     loop_state state = initial_loop_state();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        draw_frame(state, frame_rows);
+        const long rays = cast_frame_filled(state, options.fill, options.refine);
+        if (options.view != VIEW_LATTICE || options.quality)
+            cast_exact_view(state.scene, exact_grid);
+        if (options.quality)
+            add_quality(state.scene, rays);
+        compose_view(options.view, state, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
         done = apply_controls(state, keys_at(frame));
     }
 }
 
+// Every output is complete before any is renamed into place: a failure
+// in one leaves neither.
 static void close_outputs()
 {
     std::string error;
@@ -122,16 +197,21 @@ int main(int argc, char **argv)
 {
     std::string error;
     check(parse_options(argc, argv, error), error);
-    if (options.help) {
-        print_usage(stdout);
+    if (options.help || options.version) {
+        if (options.help)
+            print_usage(stdout);
+        else
+            print_version(stdout);
+        finish_stdout();
         return 0;
     }
     const int frames = plan_recording();
+    check_outputs(frames);
     // The GIF's colour table is written when it is opened.
     build_texture();
     build_palette();
     set_up_frame();
-    discard_outputs_on_signal();
+    remove_temp_files_on_signal();
     open_outputs();
 
     show_progress = frames >= PROGRESS_FROM && isatty(STDERR_FILENO);
@@ -140,5 +220,8 @@ int main(int argc, char **argv)
         fputs("\r\033[K", stderr);
     show_progress = false;
     close_outputs();
+    if (options.quality)
+        print_quality();
+    finish_stdout();
     return 0;
 }

@@ -1,50 +1,23 @@
-// Temporary output files beside their final path.
+// Checking, opening and finishing the recorder's outputs.
 #include "output_file.h"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/statvfs.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-enum { MAX_OPEN_OUTPUTS = 2, MAX_TEMP_PATH = 4096 };
+#include "printable_arg.h"
+#include "signal_cleanup.h"
+#include "temp_file.h"
 
-// The temporary files still open, where a signal handler can reach them.
-static char open_temp_paths[MAX_OPEN_OUTPUTS][MAX_TEMP_PATH];
-
-static void note_temp_path(const std::string &path)
-{
-    for (char *slot : open_temp_paths)
-        if (!slot[0]) {
-            snprintf(slot, MAX_TEMP_PATH, "%s", path.c_str());
-            return;
-        }
-}
-
-static void forget_temp_path(const std::string &path)
-{
-    for (char *slot : open_temp_paths)
-        if (path == slot)
-            slot[0] = 0;
-}
-
-static void on_fatal_signal(int signal_number)
-{
-    for (char *slot : open_temp_paths)
-        if (slot[0])
-            unlink(slot);
-    // Ended by the signal as if there were no handler.
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-}
-
-void discard_outputs_on_signal()
-{
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        signal(signal_number, on_fatal_signal);
-}
+// As many links as the kernel follows in one path.
+enum { MAX_LINKS = 40 };
 
 static std::string directory_of(const std::string &path)
 {
@@ -60,52 +33,218 @@ static std::string base_of(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-static std::string cannot_write(const std::string &path, const char *reason)
+static bool cannot_write(const output_file &file, const std::string &reason, std::string &error)
 {
-    return "cannot write " + path + ": " + reason;
+    error = "cannot write " + file.name + ": " + reason;
+    return false;
 }
 
-int open_output(output_file &file, const char *path, std::string &error)
+static bool check_stdout(output_file &file, std::string &error)
 {
-    file.path = path;
-    file.temp_path.clear();
-    struct stat status;
-    if (stat(path, &status) == 0 && S_ISDIR(status.st_mode)) {
-        error = cannot_write(file.path, "it is a directory");
+    file.name = "the standard output";
+    file.to_stdout = file.direct = file.exists = true;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0 || fstat(STDOUT_FILENO, &file.status) != 0)
+        return cannot_write(file, strerror(errno), error);
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        return cannot_write(file, "it is open for reading only", error);
+    return true;
+}
+
+// Follows symbolic links from file.target until it names something else
+// or nothing; leaves file.exists and file.status set.
+static bool follow_links(output_file &file, std::string &error)
+{
+    for (int links = 0; links <= MAX_LINKS; links++) {
+        if (lstat(file.target.c_str(), &file.status) != 0) {
+            if (errno == ENOENT)
+                return true;
+            return cannot_write(file, strerror(errno), error);
+        }
+        if (!S_ISLNK(file.status.st_mode)) {
+            file.exists = true;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = readlink(file.target.c_str(), link, sizeof link - 1);
+        if (length < 0)
+            return cannot_write(file, strerror(errno), error);
+        link[length] = 0;
+        file.target = link[0] == '/' ? link : directory_of(file.target) + "/" + link;
+    }
+    return cannot_write(file, strerror(ELOOP), error);
+}
+
+// The folder a replaced or new file goes into: it must exist and take new
+// files, since the temporary file is created there.
+static bool check_folder(output_file &file, std::string &error)
+{
+    const std::string base = base_of(file.target);
+    if (base.empty() || base == "." || base == "..")
+        return cannot_write(file, "it names a folder, not a file", error);
+    const std::string folder = directory_of(file.target);
+    char resolved[PATH_MAX];
+    if (!realpath(folder.c_str(), resolved))
+        return cannot_write(file, "folder " + printable_arg(folder) + ": " + strerror(errno), error);
+    file.folder = resolved;
+    if (faccessat(AT_FDCWD, resolved, W_OK | X_OK, AT_EACCESS) != 0)
+        return cannot_write(file, "folder " + printable_arg(folder) + ": " + strerror(errno), error);
+    return true;
+}
+
+bool check_output(output_file &file, const char *option, const char *path, std::string &error)
+{
+    file = output_file{};
+    if (!path[0]) {
+        error = std::string(option) + " needs a file name, not ''";
+        return false;
+    }
+    if (strcmp(path, "-") == 0)
+        return check_stdout(file, error);
+    file.name = printable_arg(path);
+    file.target = path;
+    if (!follow_links(file, error))
+        return false;
+    if (file.exists && S_ISDIR(file.status.st_mode))
+        return cannot_write(file, "it is a folder", error);
+    file.direct = file.exists && !S_ISREG(file.status.st_mode);
+    return file.direct || check_folder(file, error);
+}
+
+bool same_output(const output_file &a, const output_file &b)
+{
+    if (a.exists || b.exists)
+        return a.exists && b.exists && a.status.st_dev == b.status.st_dev &&
+               a.status.st_ino == b.status.st_ino;
+    return a.folder == b.folder && base_of(a.target) == base_of(b.target);
+}
+
+bool check_room(const output_file &file, unsigned long long bytes, std::string &error)
+{
+    // Pipes, devices and sockets have no size to check.
+    if (file.direct && !S_ISREG(file.status.st_mode))
+        return true;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        bytes > limit.rlim_cur)
+        return cannot_write(file, std::to_string(bytes) + " bytes are more than the file size limit of " +
+                                      std::to_string((unsigned long long)limit.rlim_cur) +
+                                      " bytes (ulimit -f)",
+                            error);
+    struct statvfs space;
+    const int got = file.to_stdout ? fstatvfs(STDOUT_FILENO, &space)
+                                   : statvfs((file.direct ? directory_of(file.target) : file.folder).c_str(), &space);
+    if (got != 0)
+        return true;
+    // The superuser may use the blocks kept back for it.
+    const unsigned long long free_blocks = geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    const unsigned long long free_bytes = free_blocks * space.f_frsize;
+    if (bytes > free_bytes)
+        return cannot_write(file, "it needs " + std::to_string(bytes) + " bytes and only " +
+                                      std::to_string(free_bytes) + " are free there",
+                            error);
+    return true;
+}
+
+static int connect_socket(const output_file &file)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (file.target.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
         return -1;
     }
-    // The same directory, so that the final rename cannot cross file systems.
-    std::string pattern = directory_of(file.path) + "/." + base_of(file.path) + ".XXXXXX";
-    const int fd = mkstemp(&pattern[0]);
+    memcpy(address.sun_path, file.target.c_str(), file.target.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, (const sockaddr *)&address, sizeof address) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+// Straight into the output: a dup of the standard output, so that closing
+// the writer leaves it for the final check; a FIFO waits for its reader.
+static int open_direct(const output_file &file)
+{
+    if (file.to_stdout)
+        return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (S_ISSOCK(file.status.st_mode))
+        return connect_socket(file);
+    return open(file.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// The replaced file's mode, and its owner and group as far as this user
+// may give them; a new file gets the usual 0666 less the umask.
+static void copy_permissions(const output_file &file, int fd)
+{
+    if (!file.exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        return;
+    }
+    // Before fchmod: a change of owner clears the set-user-ID bits.
+    if (geteuid() == 0)
+        (void)!fchown(fd, file.status.st_uid, file.status.st_gid);
+    else
+        (void)!fchown(fd, (uid_t)-1, file.status.st_gid);
+    fchmod(fd, file.status.st_mode & 07777);
+}
+
+int open_output(output_file &file, std::string &error)
+{
+    if (file.direct) {
+        const int fd = open_direct(file);
+        if (fd < 0)
+            cannot_write(file, strerror(errno), error);
+        return fd;
+    }
+    remove_stale_temp_files(file.folder);
+    const int fd = create_temp_file(file.folder, file.temp_path);
     if (fd < 0) {
-        error = cannot_write(file.path, strerror(errno));
+        file.temp_path.clear();
+        cannot_write(file, strerror(errno), error);
         return -1;
     }
-    file.temp_path = pattern;
-    note_temp_path(pattern);
-    // mkstemp makes the file private; the output gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    file.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    copy_permissions(file, fd);
     return fd;
 }
 
 bool commit_output(output_file &file, std::string &error)
 {
-    if (rename(file.temp_path.c_str(), file.path.c_str()) != 0) {
-        error = cannot_write(file.path, strerror(errno));
-        discard_output(file);
-        return false;
+    if (file.temp_path.empty())
+        return true;
+    hold_signals();
+    const bool renamed = rename(file.temp_path.c_str(), file.target.c_str()) == 0;
+    const int saved = errno;
+    if (renamed) {
+        forget_temp_file(file.temp_path.c_str());
+        file.temp_path.clear();
     }
-    forget_temp_path(file.temp_path);
-    file.temp_path.clear();
+    release_signals();
+    if (!renamed) {
+        discard_output(file);
+        return cannot_write(file, strerror(saved), error);
+    }
+    close(file.lock_fd);
+    file.lock_fd = -1;
     return true;
 }
 
 void discard_output(output_file &file)
 {
-    if (!file.temp_path.empty())
+    if (!file.temp_path.empty()) {
         unlink(file.temp_path.c_str());
-    forget_temp_path(file.temp_path);
-    file.temp_path.clear();
+        forget_temp_file(file.temp_path.c_str());
+        file.temp_path.clear();
+    }
+    if (file.lock_fd >= 0)
+        close(file.lock_fd);
+    file.lock_fd = -1;
 }

@@ -1,25 +1,47 @@
-// An output written under a temporary name in the directory of its final
-// path and renamed onto that path only once it is complete, so a failed
-// run leaves no partial file behind.
+// Where an output goes.  A regular file (or a name not yet taken) is
+// written under a temporary name in the same folder and renamed onto the
+// path only once it is complete, keeping the old file's mode, so a failed
+// run leaves no partial file behind.  Anything else that exists — the
+// standard output ("-"), a character device, a FIFO, a socket — is written
+// straight into.  A symbolic link is followed: its target is replaced and
+// the link stays.
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 struct output_file {
-    std::string path;
-    std::string temp_path;  // empty while nothing is open
+    std::string name;       // for messages: "the standard output" or the path, printable
+    std::string target;     // the path with every symbolic link followed
+    std::string folder;     // the target's folder, resolved, when it is replaced
+    bool to_stdout = false;
+    bool direct = false;    // written straight into
+    bool exists = false;
+    struct stat status {};  // of the target, when it exists
+    std::string temp_path;  // while a temporary file exists
+    int lock_fd = -1;       // keeps the temporary file's lock while the writer has it
 };
 
-// Creates the temporary file; returns its descriptor, or -1 with a
-// one-line reason in `error`.
-int open_output(output_file &file, const char *path, std::string &error);
+// Checks everything about `path` that can be checked before a frame is
+// cast; returns false with a one-line reason in `error`.
+bool check_output(output_file &file, const char *option, const char *path, std::string &error);
 
-// Renames the finished temporary file onto the path.
+// Whether two checked outputs are the same file: the same device and
+// inode when they exist, else the same resolved folder and name.
+bool same_output(const output_file &a, const output_file &b);
+
+// Whether `bytes` fit on the output's file system and under the file size
+// limit (ulimit -f); true for pipes and devices.
+bool check_room(const output_file &file, unsigned long long bytes, std::string &error);
+
+// Opens the output for writing: the temporary file, or the output itself
+// when it is written straight into.  Returns the descriptor, which the
+// writer owns and closes, or -1 with a one-line reason in `error`.
+int open_output(output_file &file, std::string &error);
+
+// Renames the finished temporary file onto the target.
 bool commit_output(output_file &file, std::string &error);
 
 // Removes the temporary file, if there is one.
 void discard_output(output_file &file);
-
-// From here on an interrupt or termination signal removes the temporary
-// files before the process ends.
-void discard_outputs_on_signal();

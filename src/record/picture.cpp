@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "frame_loop.h"
 #include "record_options.h"
+#include "views.h"
 
 uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
 uint8_t *frame_rows[VIEW_HEIGHT];
@@ -27,11 +29,15 @@ int picture_height()
 
 int picture_colour_count()
 {
+    if (options.view == VIEW_ERROR)
+        return 8;
     return options.levels ? 64 : 256;
 }
 
 const grey_level &picture_colour(int k)
 {
+    if (options.view == VIEW_ERROR)
+        return error_palette[k];
     return grey_palette[options.levels ? k * 4 : k];
 }
 

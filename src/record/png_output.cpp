@@ -1,8 +1,10 @@
 // The PNG still, written through libpng.
 #include "png_output.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <png.h>
 #include <unistd.h>
 
@@ -12,9 +14,10 @@
 
 static char png_message[200];
 
+// libpng says only "Write Error"; errno, taken at once, says why.
 [[noreturn]] static void on_png_error(png_structp png, png_const_charp message)
 {
-    snprintf(png_message, sizeof png_message, "%s", message);
+    snprintf(png_message, sizeof png_message, "%s", errno ? strerror(errno) : message);
     longjmp(png_jmpbuf(png), 1);
 }
 
@@ -61,19 +64,22 @@ static const char *encode_png(FILE *file)
     return nullptr;
 }
 
-bool write_png(int fd, std::string &error)
+bool write_png(int fd, const std::string &name, std::string &error)
 {
     FILE *file = fdopen(fd, "wb");
     if (!file) {
+        const int cause = errno;
         close(fd);
-        error = std::string("cannot write ") + options.output;
+        error = "cannot write " + name + ": " + strerror(cause);
         return false;
     }
+    errno = 0;
     const char *problem = encode_png(file);
     const bool closed = fclose(file) == 0;
+    const int cause = errno;
     if (problem || !closed) {
-        error = std::string("cannot write ") + options.output + ": " +
-                (problem ? problem : "the file could not be completed");
+        error = "cannot write " + name + ": " +
+                (problem ? problem : cause ? strerror(cause) : "the file could not be completed");
         return false;
     }
     return true;

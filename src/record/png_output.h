@@ -3,5 +3,6 @@
 
 #include <string>
 
-// Writes the picture of the current frame to fd and closes it.
-bool write_png(int fd, std::string &error);
+// Writes the picture of the current frame to fd and closes it; `name` is
+// the output as messages show it.
+bool write_png(int fd, const std::string &name, std::string &error);

@@ -4,8 +4,9 @@
 
 #include <string>
 
-// Takes over fd, which raw_end or raw_abandon closes.
-bool raw_begin(int fd, std::string &error);
+// Takes over fd, which raw_end or raw_abandon closes; `name` is the
+// output as messages show it.
+bool raw_begin(int fd, const std::string &name, std::string &error);
 bool raw_add_frame(std::string &error);
 bool raw_end(std::string &error);
 void raw_abandon();

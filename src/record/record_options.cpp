@@ -3,14 +3,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <strings.h>
 
+#include "frame_loop.h"
 #include "key_script.h"
+#include "printable_arg.h"
 #include "raylattice.h"
 
 record_options options;
 
 static const int MAX_DELAY = 1000;
+// Beyond 65,536 no two corners of a smooth surface differ by more.
+static const int MAX_REFINE = 65536;
 
 void print_usage(FILE *out)
 {
@@ -21,6 +26,8 @@ void print_usage(FILE *out)
             "       raylattice-record --frame F [--frames N] [--keys SCRIPT] [--crop X,Y,W,H]\n"
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
             "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
+            "       raylattice-record --frames N [--keys SCRIPT] --quality\n"
+            "Every form takes --view V, --fill F [--refine T] and --quality as well.\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -42,11 +49,39 @@ void print_usage(FILE *out)
             "  --levels         in the GIF or PNG, one colour per grey level (64) instead\n"
             "                   of the demo's 256 indices: the same picture, smaller files\n"
             "  --raw OUT.raw    the frames as 64,000-byte colour-index buffers, row-major,\n"
-            "                   one after the other (never cropped or zoomed)\n"
+            "                   one after the other (never cropped or zoomed); '-' writes\n"
+            "                   them to the standard output\n"
+            "  --view V         the picture of every output: lattice (the demo's, the\n"
+            "                   default), exact (each pixel's own ray) or error (where\n"
+            "                   the lattice picture differs from the exact one, in five\n"
+            "                   colours: same texel, same grey level, other grey level\n"
+            "                   with the coordinates 1, 2 to 7, or 8 or more apart)\n"
+            "  --fill F         how the lattice picture is filled: demo (the demo's 8.8\n"
+            "                   interpolation, the default) or sharp (corners before\n"
+            "                   truncation, each pixel at its own fraction, more rays\n"
+            "                   where corners differ)\n"
+            "  --refine T       for --fill sharp, split a block whose corners differ by\n"
+            "                   more than T in u or v, T from 0 to %d, or none for the\n"
+            "                   lattice rays alone (default %d)\n"
+            "  --quality        after the run, one line per scene cast on stdout, e.g.\n"
+            "                   'tunnel frames=60 wrong_texel=87.4734%% wrong_grey=55.8326%%\n"
+            "                   p50=2 p90=11 p99=135': the pixels showing another texel\n"
+            "                   and another grey level than their own ray, and the 50th,\n"
+            "                   90th and 99th percentile of the coordinate error; with\n"
+            "                   --fill sharp also rays=N, the mean rays cast per frame\n"
             "  --help           this text\n"
+            "  --version        the name and version\n"
             "\n"
-            "On bad input it prints one line on stderr, writes nothing and exits with 2.\n",
-            MAX_FRAMES, key_name_list(), MAX_DELAY);
+            "A regular output file is written under a temporary name beside it and renamed\n"
+            "when complete; a device, FIFO or socket is written straight into; a symbolic\n"
+            "link is followed.  On bad input it prints one line on stderr, writes nothing\n"
+            "and exits with 2.\n",
+            MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_REFINE, DEFAULT_REFINE);
+}
+
+void print_version(FILE *out)
+{
+    fprintf(out, "raylattice-record (raylattice) %s\n", RAYLATTICE_VERSION);
 }
 
 static void set_defaults()
@@ -57,6 +92,8 @@ static void set_defaults()
     options.crop_width = VIEW_WIDTH;
     options.crop_height = VIEW_HEIGHT;
     options.zoom = 1;
+    options.fill = FILL_DEMO;
+    options.refine = DEFAULT_REFINE;
 }
 
 // A whole decimal number from low to high, digits only.
@@ -75,7 +112,7 @@ static bool parse_number_option(const char *name, const char *text, int low, int
     if (parse_number(text, low, high, value))
         return true;
     error = std::string(name) + " takes a whole number from " + std::to_string(low) + " to " +
-            std::to_string(high) + ", not '" + text + "'";
+            std::to_string(high) + ", not '" + printable_arg(text) + "'";
     return false;
 }
 
@@ -88,7 +125,7 @@ static bool parse_crop(const char *text, std::string &error)
         const std::string part = rest.substr(0, comma);
         if ((comma == std::string::npos) != (i == 3) ||
             !parse_number(part.c_str(), 0, MAX_PICTURE_SIDE, values[i])) {
-            error = std::string("--crop takes X,Y,W,H in whole pixels, not '") + text + "'";
+            error = "--crop takes X,Y,W,H in whole pixels, not '" + printable_arg(text) + "'";
             return false;
         }
         rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
@@ -100,7 +137,7 @@ static bool parse_crop(const char *text, std::string &error)
     if (options.crop_width < 1 || options.crop_height < 1 ||
         options.crop_x + options.crop_width > VIEW_WIDTH ||
         options.crop_y + options.crop_height > VIEW_HEIGHT) {
-        error = std::string("--crop ") + text + " does not lie within the 320x200 view";
+        error = "--crop " + printable_arg(text) + " does not lie within the 320x200 view";
         return false;
     }
     options.crop_given = true;
@@ -115,87 +152,213 @@ static bool kind_of_output(const char *path, int &kind, std::string &error)
     else if (length > 4 && strcasecmp(path + length - 4, ".png") == 0)
         kind = OUTPUT_PNG;
     else {
-        error = std::string("cannot tell the format of '") + path +
+        error = "cannot tell the format of '" + printable_arg(path) +
                 "': the -o file must end in .gif or .png";
         return false;
     }
     return true;
 }
 
-static bool once(bool given, const char *name, std::string &error)
+// One reader per option: it stores the value, or returns false with the
+// reason in `error`.  `name` is the option as the table spells it.
+static bool read_frames(const char *name, const char *value, std::string &error)
 {
-    if (given)
-        error = std::string(name) + " is given twice";
-    return !given;
+    return parse_number_option(name, value, 1, MAX_FRAMES, options.frames, error);
 }
 
-// One option and its value; `i` moves past what was used.
-static bool parse_option(int argc, char **argv, int &i, std::string &error)
+static bool read_every(const char *name, const char *value, std::string &error)
 {
-    const char *name = argv[i];
-    if (strcmp(name, "--levels") == 0) {
-        if (!once(options.levels, name, error))
-            return false;
-        options.levels = true;
-        return true;
-    }
-    static const char *const with_value[] = {"--frames", "--keys", "--from", "--every", "-o", "--frame",
-                                             "--raw", "--crop", "--zoom", "--delay"};
-    bool known = false;
-    for (const char *option : with_value)
-        known = known || strcmp(name, option) == 0;
-    if (!known) {
-        error = std::string("unknown option '") + name + "' (see --help)";
-        return false;
-    }
-    if (i + 1 >= argc) {
-        error = std::string(name) + " needs a value (see --help)";
-        return false;
-    }
-    const char *value = argv[++i];
-    if (strcmp(name, "--frames") == 0)
-        return once(options.frames, name, error) &&
-               parse_number_option(name, value, 1, MAX_FRAMES, options.frames, error);
-    if (strcmp(name, "--every") == 0)
-        return once(options.every, name, error) &&
-               parse_number_option(name, value, 1, MAX_FRAMES, options.every, error);
-    if (strcmp(name, "--from") == 0) {
-        if (!once(options.from_given, name, error))
-            return false;
-        options.from_given = true;
-        return parse_number_option(name, value, 0, MAX_FRAMES - 1, options.from, error);
-    }
-    if (strcmp(name, "--frame") == 0)
-        return once(options.still_frame >= 0, name, error) &&
-               parse_number_option(name, value, 0, MAX_FRAMES - 1, options.still_frame, error);
-    if (strcmp(name, "--zoom") == 0) {
-        if (!once(options.zoom_given, name, error))
-            return false;
-        options.zoom_given = true;
-        return parse_number_option(name, value, 1, 16, options.zoom, error);
-    }
-    if (strcmp(name, "--delay") == 0)
-        return once(options.delay, name, error) &&
-               parse_number_option(name, value, 1, MAX_DELAY, options.delay, error);
-    if (strcmp(name, "--crop") == 0)
-        return once(options.crop_given, name, error) && parse_crop(value, error);
-    if (strcmp(name, "--keys") == 0) {
-        if (!once(options.keys_given, name, error))
-            return false;
-        options.keys_given = true;
-        options.keys = value;
-        return true;
-    }
-    if (strcmp(name, "--raw") == 0) {
-        if (!once(options.raw, name, error))
-            return false;
-        options.raw = value;
-        return true;
-    }
-    if (!once(options.output, name, error))
-        return false;
+    return parse_number_option(name, value, 1, MAX_FRAMES, options.every, error);
+}
+
+static bool read_from(const char *name, const char *value, std::string &error)
+{
+    options.from_given = true;
+    return parse_number_option(name, value, 0, MAX_FRAMES - 1, options.from, error);
+}
+
+static bool read_still_frame(const char *name, const char *value, std::string &error)
+{
+    return parse_number_option(name, value, 0, MAX_FRAMES - 1, options.still_frame, error);
+}
+
+static bool read_zoom(const char *name, const char *value, std::string &error)
+{
+    options.zoom_given = true;
+    return parse_number_option(name, value, 1, 16, options.zoom, error);
+}
+
+static bool read_delay(const char *name, const char *value, std::string &error)
+{
+    return parse_number_option(name, value, 1, MAX_DELAY, options.delay, error);
+}
+
+static bool read_crop(const char *, const char *value, std::string &error)
+{
+    return parse_crop(value, error);
+}
+
+static bool read_keys(const char *, const char *value, std::string &)
+{
+    options.keys_given = true;
+    options.keys = value;
+    return true;
+}
+
+static bool read_raw(const char *, const char *value, std::string &)
+{
+    options.raw = value;
+    return true;
+}
+
+static bool read_output(const char *, const char *value, std::string &error)
+{
     options.output = value;
     return kind_of_output(value, options.output_kind, error);
+}
+
+static bool read_view(const char *, const char *value, std::string &error)
+{
+    static const char *const names[VIEW_COUNT] = {"lattice", "exact", "error"};
+    for (int view = 0; view < VIEW_COUNT; view++)
+        if (strcmp(value, names[view]) == 0) {
+            options.view = view;
+            return true;
+        }
+    error = "--view takes lattice, exact or error, not '" + printable_arg(value) + "'";
+    return false;
+}
+
+static bool read_fill(const char *, const char *value, std::string &error)
+{
+    if (strcmp(value, "demo") == 0)
+        options.fill = FILL_DEMO;
+    else if (strcmp(value, "sharp") == 0)
+        options.fill = FILL_SHARP;
+    else {
+        error = "--fill takes demo or sharp, not '" + printable_arg(value) + "'";
+        return false;
+    }
+    return true;
+}
+
+static bool read_refine(const char *, const char *value, std::string &error)
+{
+    options.refine_given = true;
+    if (strcmp(value, "none") == 0) {
+        options.refine = REFINE_NONE;
+        return true;
+    }
+    if (parse_number(value, 0, MAX_REFINE, options.refine))
+        return true;
+    error = "--refine takes a whole number from 0 to " + std::to_string(MAX_REFINE) + " or none, not '" +
+            printable_arg(value) + "'";
+    return false;
+}
+
+static bool read_quality(const char *, const char *, std::string &)
+{
+    options.quality = true;
+    return true;
+}
+
+static bool read_levels(const char *, const char *, std::string &)
+{
+    options.levels = true;
+    return true;
+}
+
+static bool read_help(const char *, const char *, std::string &)
+{
+    options.help = true;
+    return true;
+}
+
+static bool read_version(const char *, const char *, std::string &)
+{
+    options.version = true;
+    return true;
+}
+
+struct option_rule {
+    const char *name;  // "--long" or "-x"
+    bool takes_value;
+    bool (*read)(const char *name, const char *value, std::string &error);
+};
+
+// Every option once; a new option is one line here and one reader above.
+static const option_rule option_rules[] = {
+    {"--frames", true, read_frames},
+    {"--keys", true, read_keys},
+    {"--from", true, read_from},
+    {"--every", true, read_every},
+    {"-o", true, read_output},
+    {"--frame", true, read_still_frame},
+    {"--raw", true, read_raw},
+    {"--crop", true, read_crop},
+    {"--zoom", true, read_zoom},
+    {"--delay", true, read_delay},
+    {"--levels", false, read_levels},
+    {"--view", true, read_view},
+    {"--fill", true, read_fill},
+    {"--refine", true, read_refine},
+    {"--quality", false, read_quality},
+    {"--help", false, read_help},
+    {"-h", false, read_help},
+    {"--version", false, read_version},
+};
+
+enum { RULE_COUNT = sizeof option_rules / sizeof option_rules[0] };
+
+// getopt_long reports a long option as FIRST_LONG + its index in the
+// table, a short one as its letter.
+enum { FIRST_LONG = 256 };
+
+static void build_getopt_tables(std::string &short_options, option *long_options)
+{
+    // ':' first: a missing value comes back as ':', not as a message.
+    short_options = ":";
+    int count = 0;
+    for (int i = 0; i < RULE_COUNT; i++) {
+        const option_rule &rule = option_rules[i];
+        if (rule.name[1] != '-') {
+            short_options += rule.name[1];
+            if (rule.takes_value)
+                short_options += ':';
+        } else {
+            long_options[count++] = {rule.name + 2, rule.takes_value ? required_argument : no_argument,
+                                     nullptr, FIRST_LONG + i};
+        }
+    }
+    long_options[count] = {nullptr, 0, nullptr, 0};
+}
+
+// The table index of what getopt_long returned, or -1.
+static int rule_of(int code)
+{
+    if (code >= FIRST_LONG && code < FIRST_LONG + RULE_COUNT)
+        return code - FIRST_LONG;
+    for (int i = 0; i < RULE_COUNT; i++)
+        if (option_rules[i].name[1] != '-' && option_rules[i].name[1] == code)
+            return i;
+    return -1;
+}
+
+// The reason getopt_long refused argv[at] (or the short option `letter`).
+static std::string refusal(const char *arg, int letter)
+{
+    const int rule = rule_of(letter);
+    if (rule >= 0)
+        return std::string(option_rules[rule].name) + " takes no value (see --help)";
+    if (letter)
+        return "unknown option '-" + printable_arg(std::string(1, (char)letter)) + "' (see --help)";
+    // A prefix of more than one long option.
+    const std::string given = std::string(arg).substr(0, std::string(arg).find('='));
+    int matches = 0;
+    for (const option_rule &r : option_rules)
+        matches += r.name[1] == '-' && given.size() > 2 && strncmp(r.name, given.c_str(), given.size()) == 0;
+    return std::string(matches > 1 ? "ambiguous" : "unknown") + " option '" + printable_arg(arg) +
+           "' (see --help)";
 }
 
 // The rules between options, once all are read.
@@ -203,22 +366,26 @@ static bool check_combination(std::string &error)
 {
     const bool gif = options.output_kind == OUTPUT_GIF;
     const bool png = options.output_kind == OUTPUT_PNG;
-    if (!options.output && !options.raw)
-        error = "nothing to write: give -o OUT.gif, -o OUT.png or --raw OUT.raw (see --help)";
+    if (!options.output && !options.raw && !options.quality)
+        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality (see --help)";
     else if (!options.frames && !png)
         error = "--frames N is missing (see --help)";
     else if (png && options.still_frame < 0)
-        error = "--frame F is missing: which frame goes into " + std::string(options.output);
+        error = "--frame F is missing: which frame goes into " + printable_arg(options.output);
     else if (!png && options.still_frame >= 0)
         error = "--frame goes with -o OUT.png only";
     else if (!gif && options.delay)
         error = "--delay goes with -o OUT.gif only";
+    else if (options.levels && options.view == VIEW_ERROR)
+        error = "--levels applies to the grey pictures, not to --view error";
+    else if (options.refine_given && options.fill != FILL_SHARP)
+        error = "--refine goes with --fill sharp only";
+    else if (options.quality && options.raw && strcmp(options.raw, "-") == 0)
+        error = "--quality and --raw - would both write to the standard output";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
         error = "--crop, --zoom and --levels apply to -o output, not to --raw";
     else if (png && !options.raw && (options.every || options.from_given))
         error = "--from and --every have no effect on a PNG still; they apply to GIF and raw output";
-    else if (options.output && options.raw && strcmp(options.output, options.raw) == 0)
-        error = "-o and --raw name the same file";
     else if (options.crop_width * options.zoom > MAX_PICTURE_SIDE ||
              options.crop_height * options.zoom > MAX_PICTURE_SIDE)
         error = "--crop and --zoom make a picture wider or taller than " +
@@ -228,22 +395,56 @@ static bool check_combination(std::string &error)
     return false;
 }
 
+// --help and --version answer whatever else is on the line, even options
+// that would be refused.
+static bool asks_for_help_or_version(int argc, char **argv)
+{
+    for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; i++) {
+        options.help = options.help || strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0;
+        options.version = options.version || strcmp(argv[i], "--version") == 0;
+    }
+    return options.help || options.version;
+}
+
 bool parse_options(int argc, char **argv, std::string &error)
 {
     set_defaults();
-    for (int i = 1; i < argc; i++)
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            options.help = true;
-            return true;
-        }
-    for (int i = 1; i < argc; i++) {
-        if (argv[i][0] != '-') {
-            error = std::string("unexpected argument '") + argv[i] + "' (see --help)";
+    if (asks_for_help_or_version(argc, argv))
+        return true;
+    std::string short_options;
+    option long_options[RULE_COUNT + 1];
+    build_getopt_tables(short_options, long_options);
+    bool seen[RULE_COUNT] = {};
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int code = getopt_long(argc, argv, short_options.c_str(), long_options, nullptr);
+        if (code == -1)
+            break;
+        if (code == ':') {
+            error = std::string(option_rules[rule_of(optopt)].name) + " needs a value (see --help)";
             return false;
         }
-        if (!parse_option(argc, argv, i, error))
+        const int rule = rule_of(code);
+        if (code == '?' || rule < 0) {
+            error = refusal(argv[optind - 1], optopt);
+            return false;
+        }
+        const char *name = option_rules[rule].name;
+        if (seen[rule]) {
+            error = std::string(name) + " is given twice";
+            return false;
+        }
+        seen[rule] = true;
+        if (!option_rules[rule].read(name, optarg, error))
             return false;
     }
+    if (optind < argc) {
+        error = "unexpected argument '" + printable_arg(argv[optind]) + "' (see --help)";
+        return false;
+    }
+    if (options.help || options.version)
+        return true;
     if (!check_combination(error))
         return false;
     if (!options.every)

@@ -18,18 +18,25 @@ struct record_options {
     int output_kind;       // from the extension of -o
     int still_frame;       // --frame; -1 when not given
     const char *raw;       // --raw; null when not given
+    int view;              // --view: VIEW_LATTICE (the default), VIEW_EXACT or VIEW_ERROR
+    bool quality;          // --quality: the figures of each scene on stdout
+    int fill;              // --fill: FILL_DEMO (the default) or FILL_SHARP
+    int refine;            // --refine: the sharp fill's T, or REFINE_NONE
+    bool refine_given;
     int crop_x, crop_y, crop_width, crop_height;  // --crop; the whole view by default
     int zoom;              // --zoom; 1 by default
     int delay;             // --delay in 1/100 s; 0 when not given (then 4)
     bool levels;           // --levels: one colour per grey level
     bool keys_given, from_given, crop_given, zoom_given;
-    bool help;
+    bool help;             // --help or -h
+    bool version;          // --version
 };
 
 extern record_options options;
 
 // Reads argv into options and checks that they fit together; returns
-// false with a one-line reason in `error`.  --help wins over everything.
+// false with a one-line reason in `error`.  --help and --version win over
+// everything else.
 bool parse_options(int argc, char **argv, std::string &error);
 
 // How many frames to run before Esc is taken into account: --frames, or
@@ -37,3 +44,4 @@ bool parse_options(int argc, char **argv, std::string &error);
 int requested_frames();
 
 void print_usage(FILE *out);
+void print_version(FILE *out);

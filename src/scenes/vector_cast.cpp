@@ -65,6 +65,7 @@ constexpr view_plane plane = make_view_plane();
 // What every ray of one call shares, widened to double (exactly: all are
 // floats).
 struct frame_constants {
+    coord_grid *out;
     int scene;
     float k;
     lanes m[3][3], abs_m[3][3];
@@ -285,7 +286,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
     store_words(words + 4, got.hit.h1, got.u.h1, got.v.h1);
     const int redo = ~mask_bits(lanes_and(ok, select(got.hit, ok_hit, all_set()))) & 0xFF;
     for (int j = 0; j < n; j++) {
-        tex_coord &cell = grid.cell[x[j]][y[j]];
+        tex_coord &cell = c.out->cell[x[j]][y[j]];
 #ifdef RAYLATTICE_VECTOR_AUDIT
         audit_rays[j].x = x[j];
         audit_rays[j].y = y[j];
@@ -347,16 +348,18 @@ static bool matrix_in_range()
     return true;
 }
 
-void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count)
+void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count,
+                 coord_grid &out)
 {
     frame_constants c;
+    c.out = &out;
     c.scene = scene;
     c.k = scene == SCENE_SPHERE ? sphere_k() : scene == SCENE_PLANES ? 0.0f : tunnel_k();
     if (!matrix_in_range()) {
         for (int j = 0; j < y_count; j++)
             for (int i = 0; i < x_count; i++) {
                 const int x = x_first + i * x_step, y = y_first + j * y_step;
-                grid.cell[x][y] = exact_cell(c, x, y);
+                out.cell[x][y] = exact_cell(c, x, y);
                 fallback_rays++;
             }
         return;
@@ -380,7 +383,7 @@ void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, i
 
 void cast_lattice(int scene)
 {
-    cast_pixels(scene, 0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS);
+    cast_pixels(scene, 0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS, grid);
 }
 
 } // namespace VECTOR_NS

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "raylattice.h"
+
 #ifndef VECTOR_NS
 #define VECTOR_NS vector_cast
 #endif
@@ -20,13 +22,14 @@ namespace VECTOR_NS {
 bool enabled();
 
 // The scene's cell for every pixel (x, y) with x = x_first + i * x_step,
-// i < x_count, and y = y_first + j * y_step, j < y_count, into grid, exactly
+// i < x_count, and y = y_first + j * y_step, j < y_count, into out, exactly
 // as the scene's surface test stores it for view_ray(x, y).  Call only
 // where enabled() holds.
-void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count);
+void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count,
+                 coord_grid &out);
 
-// The 41 x 26 lattice of the scene, as cast_tunnel, cast_sphere or
-// cast_planes writes it.
+// The 41 x 26 lattice of the scene into grid, as cast_tunnel, cast_sphere
+// or cast_planes writes it.
 void cast_lattice(int scene);
 
 // How far the library's atan2 and asin (whose results the extended code

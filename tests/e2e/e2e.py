@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end tests of the real raylattice program in a private Xvfb.
 
-    e2e.py --raylattice PATH [--send-wm-delete PATH] SCENARIO
+    e2e.py --raylattice PATH [--send-wm-delete PATH] [--recorder PATH] SCENARIO
 
 Every scenario starts its own X server, finds the display number through
 -displayfd, and stops the server by its PID on the way out, whatever
@@ -159,12 +159,15 @@ class Xvfb:
 class Demo:
     """One run of the real program, its output kept in files."""
 
-    def __init__(self, binary, env, workdir):
-        self.out_path = os.path.join(workdir, "stdout")
+    def __init__(self, binary, env, workdir, options=(), wrapper=(), out_path=None):
+        """wrapper: a command that execs the demo (env setting signals), so
+        the PID is the demo's; out_path: where stdout goes instead of a file
+        of the work folder."""
+        self.out_path = out_path or os.path.join(workdir, "stdout")
         self.err_path = os.path.join(workdir, "stderr")
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=err)
+            self.proc = subprocess.Popen(list(wrapper) + [binary] + list(options), env=env,
+                                         stdin=subprocess.DEVNULL, stdout=out, stderr=err)
 
     def wait(self, timeout=60.0):
         try:
@@ -265,6 +268,64 @@ def screenshot(x, window):
     return rows
 
 
+def grey_screenshot(x, window, width, height):
+    """The window as rows of bytes, one grey value a pixel; a pixel whose
+    red, green and blue differ fails the check.  Taken by byte slices, fast
+    enough for the windows of --scale."""
+    data = x.run("xwd", "-silent", "-id", window)
+    fields = struct.unpack(">25I", data[:100])
+    header_size, version, shot_width, shot_height = fields[0], fields[1], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    masks, ncolors = fields[14:17], fields[19]
+    check(version == 7 and bits_per_pixel == 32, "unexpected xwd dump")
+    check((shot_width, shot_height) == (width, height),
+          "screenshot is %dx%d, not %dx%d" % (shot_width, shot_height, width, height))
+    # The byte of each channel within a pixel; the channels must be whole bytes.
+    offsets = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        check(mask >> shift == 0xff and shift % 8 == 0, "xwd channel mask %#x" % mask)
+        offsets.append(shift // 8 if byte_order == 0 else 3 - shift // 8)
+    pixels = header_size + 12 * ncolors
+    rows = []
+    for y in range(height):
+        line = data[pixels + y * bytes_per_line:pixels + y * bytes_per_line + 4 * width]
+        red, green, blue = (line[o::4] for o in offsets)
+        check(red == green == blue, "row %d has pixels that are not grey" % y)
+        rows.append(red)
+    return rows
+
+
+GREY_BYTES = bytes(sorted(GREY_LEVELS))
+
+
+def enlarged_faults(rows, scale, aspect):
+    """What keeps rows from being a 320 x 200 frame of palette greys shown
+    with every pixel an scale x scale square (rows repeated for 4:3 with
+    aspect); empty when nothing does."""
+    faults = []
+    for y, row in enumerate(rows):
+        if row.translate(None, GREY_BYTES):
+            faults.append("row %d has greys outside the palette" % y)
+        if bytes(b for b in row[::scale] for _ in range(scale)) != row:
+            faults.append("row %d is not made of runs of %d pixels" % (y, scale))
+    # Source row r covers window rows r * 6N / 5 up to the next one's first.
+    first_row = ((lambda r: r * 6 * scale // 5) if aspect else (lambda r: r * scale))
+    for r in range(HEIGHT):
+        for y in range(first_row(r) + 1, first_row(r + 1)):
+            if rows[y] != rows[first_row(r)]:
+                faults.append("window row %d differs from row %d" % (y, first_row(r)))
+    return faults
+
+
+def frame_of(rows, scale, aspect):
+    """The 320 x 200 frame under an enlarged window, as bytes of grey levels
+    (0 to 63)."""
+    first_row = ((lambda r: r * 6 * scale // 5) if aspect else (lambda r: r * scale))
+    return b"".join(rows[first_row(r)][::scale] for r in range(HEIGHT)).translate(
+        bytes(v >> 2 for v in range(256)))
+
+
 def palette_faults(rows):
     """Pixels that no entry of the grey palette can give, as (x, y, rgb)."""
     faults = []
@@ -327,12 +388,13 @@ def check_frame_rate_line(demo):
         check(abs(frames / seconds - rate) <= slack,
               "%d frames in %.2f s is not %.1f frames per second" % (frames, seconds, rate))
     print("frame rate:", lines[0])
+    return frames, seconds
 
 
 def check_clean_exit(demo, timeout=60.0):
     status = demo.wait(timeout)
     check(status == 0, "exit status %d, stderr %r" % (status, demo.stderr()))
-    check_frame_rate_line(demo)
+    return check_frame_rate_line(demo)
 
 
 def press_close_button(x, window, sender):
@@ -340,11 +402,11 @@ def press_close_button(x, window, sender):
     x.run(sender, window)
 
 
-def with_demo(args, body):
+def with_demo(args, body, options=(), screen="640x480x24"):
     """Runs body(x, demo, window) against a fresh server and demo."""
     with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
-            Xvfb(workdir) as x:
-        demo = Demo(args.raylattice, x.env(), workdir)
+            Xvfb(workdir, screen) as x:
+        demo = Demo(args.raylattice, x.env(), workdir, options)
         try:
             window = find_window(x, demo)
             body(x, demo, window)
@@ -447,6 +509,378 @@ def scenario_scenes(args):
     with_demo(args, body)
 
 
+def run_without_display(args, argv):
+    """Runs raylattice with no X server to reach; returns the finished run."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    try:
+        return subprocess.run([args.raylattice] + argv, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("%s: raylattice hung" % " ".join(argv))
+
+
+# A bad command line is refused before the library starts, so these give
+# status 2 and no display is needed (a display error would give 1).
+BAD_COMMAND_LINES = [
+    ["--bogus"],
+    ["--fps", "1001"],
+    ["--fps=x", "--scale", "2"],
+    ["--scale"],
+    ["--scale", "9"],
+    ["--frames", "0"],
+    ["--fps", "70", "stray"],
+]
+
+
+def scenario_command_line(args):
+    for argv in BAD_COMMAND_LINES:
+        done = run_without_display(args, argv)
+        name = " ".join(argv)
+        err = done.stderr.decode(errors="replace")
+        check(done.returncode == 2, "%s: exit status %d, stderr %r" % (name, done.returncode, err))
+        check(done.stdout == b"", "%s: stdout %r" % (name, done.stdout))
+        check(re.fullmatch(r"raylattice: [^\n]*\(see --help\)\n", err),
+              "%s: stderr is not one line pointing to --help: %r" % (name, err))
+        print("%s: %s" % (name, err.strip()))
+
+    done = run_without_display(args, ["--help"])
+    out = done.stdout.decode(errors="replace")
+    check(done.returncode == 0 and done.stderr == b"",
+          "--help: status %d, stderr %r" % (done.returncode, done.stderr))
+    check(out.startswith("usage: raylattice "), "--help: %r" % out[:80])
+    for option in ("--fps N", "--scale N|auto", "--aspect", "--frames N", "--help", "--version"):
+        check(option in out, "--help does not name %s" % option)
+
+    done = run_without_display(args, ["--version"])
+    check(done.returncode == 0 and done.stderr == b"",
+          "--version: status %d, stderr %r" % (done.returncode, done.stderr))
+    check(done.stdout == ("raylattice %s\n" % args.version).encode(),
+          "--version printed %r" % done.stdout)
+
+
+# options | screen | window size | scale | aspect
+SCALE_CASES = [
+    (["--scale", "2"], "640x480x24", (640, 400), 2, False),
+    (["--scale", "2", "--aspect"], "640x480x24", (640, 480), 2, True),
+    (["--scale", "auto"], "1024x768x24", (960, 600), 3, False),
+    (["--scale", "auto"], "640x480x24", (320, 200), 1, False),
+    (["--scale", "1", "--aspect"], "640x480x24", (320, 240), 1, True),
+]
+
+
+def scenario_scale(args):
+    for options, screen, size, scale, aspect in SCALE_CASES:
+        name = " ".join(options) + " on " + screen
+
+        def body(x, demo, window):
+            check(window_geometry(x, window) == size,
+                  "%s: window is %dx%d" % ((name,) + window_geometry(x, window)))
+            rows = grey_screenshot(x, window, *size)
+            faults = enlarged_faults(rows, scale, aspect)
+            check(not faults, "%s: %d faults, first %s" % (name, len(faults), faults[:3]))
+            check(any(frame_of(rows, scale, aspect)), "%s: the frame is black" % name)
+            hold_key(x, window, "Escape")
+            check_clean_exit(demo)
+            print("%s: a %dx%d window of %dx%d squares" % ((name,) + size + (scale, scale)))
+        # Paced, so that the screenshots do not compete with a busy loop.
+        with_demo(args, body, ["--fps", "20"] + options, screen)
+
+
+# options | the least time the run can take
+FRAMES_CASES = [
+    (["--frames", "50"], 0.0),
+    (["--fps", "100", "--frames", "50", "--scale", "2"], 0.49),
+]
+
+
+def scenario_frames(args):
+    for options, least_seconds in FRAMES_CASES:
+        name = " ".join(options)
+        with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+                Xvfb(workdir) as x:
+            demo = Demo(args.raylattice, x.env(), workdir, options)
+            try:
+                frames, seconds = check_clean_exit(demo)
+            finally:
+                demo.stop()
+            check(frames == 50, "%s: %d frames" % (name, frames))
+            check(demo.stderr() == "", "%s: stderr %r" % (name, demo.stderr()))
+            # Frame 49 is due 49 periods after frame 0.
+            check(seconds >= least_seconds, "%s: done in %.2f s" % (name, seconds))
+
+
+PACED_CASES = [
+    (["--fps", "10"], 1, False),
+    (["--fps", "10", "--scale", "2", "--aspect"], 2, True),
+]
+RECORDED_FRAMES = 200
+
+
+def recorded_frames(args, workdir):
+    """The first frames of the unpaced loop, written by the recorder (whose
+    frames the frame-hash test pins), as bytes of grey levels: frame ->
+    its number."""
+    check(args.recorder, "--recorder is needed for this scenario")
+    path = os.path.join(workdir, "frames.raw")
+    subprocess.run([args.recorder, "--frames", str(RECORDED_FRAMES), "--raw", path],
+                   check=True, timeout=60, stdin=subprocess.DEVNULL)
+    with open(path, "rb") as f:
+        data = f.read()
+    size = WIDTH * HEIGHT
+    levels = bytes(k >> 2 for k in range(256))
+    frames = {}
+    for k in range(RECORDED_FRAMES):
+        frames.setdefault(data[k * size:(k + 1) * size].translate(levels), k)
+    return frames
+
+
+def scenario_paced_frames(args):
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir:
+        frames = recorded_frames(args, workdir)
+    for options, scale, aspect in PACED_CASES:
+        name = " ".join(options)
+
+        def body(x, demo, window):
+            size = (WIDTH * scale, (240 if aspect else HEIGHT) * scale)
+            seen = []
+            unmatched = 0
+            while len(seen) < 6:
+                shot = frame_of(grey_screenshot(x, window, *size), scale, aspect)
+                k = frames.get(shot)
+                if k is None:
+                    # A shot taken while the frame was being replaced.
+                    unmatched += 1
+                    check(unmatched <= 2, "%s: screenshots that are no frame of the "
+                          "unpaced loop's first %d" % (name, RECORDED_FRAMES))
+                elif not seen or k != seen[-1]:
+                    if seen and k < seen[-1]:
+                        raise Failure("%s: frame %d shown after frame %d" % (name, k, seen[-1]))
+                    seen.append(k)
+                time.sleep(0.05)
+            hold_key(x, window, "Escape")
+            check_clean_exit(demo)
+            print("%s: showed frames %s of the unpaced loop" % (name, seen))
+        with_demo(args, body, options)
+
+
+def signal_sets(pid):
+    """The signals a process ignores and catches, from /proc."""
+    masks = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name in ("SigIgn", "SigCgt"):
+                masks[name] = int(value, 16)
+    return tuple({n for n in range(1, 65) if masks[key] >> (n - 1) & 1}
+                 for key in ("SigIgn", "SigCgt"))
+
+
+# Whatever the harness inherited, the demo starts with these at their
+# default, as from an interactive shell.
+DEFAULT_SIGNALS = ["env", "--default-signal=INT,TERM,HUP"]
+
+# signal | options: each run ends by the signal, after the frame, like Esc.
+SIGNAL_CASES = [
+    (signal.SIGINT, []),
+    (signal.SIGTERM, []),
+    (signal.SIGHUP, []),
+    (signal.SIGINT, ["--fps", "70"]),
+    (signal.SIGTERM, ["--fps", "70", "--scale", "2"]),
+]
+# A signal ignored at the start (nohup, a shell's background job) stays
+# ignored; SIGTERM then ends the run.
+IGNORED_SIGNAL_CASES = [signal.SIGHUP, signal.SIGINT]
+# The signal races the library's thread and the frame in progress.
+SIGNAL_REPEATS = 5
+
+
+def check_signalled_exit(demo, signum, name):
+    status = demo.wait(60)
+    check(status == 128 + signum, "%s: exit status %d, stderr %r" % (name, status, demo.stderr()))
+    check(demo.stderr() == "", "%s: stderr %r" % (name, demo.stderr()))
+    check_frame_rate_line(demo)
+
+
+def scenario_signals(args):
+    rng = random.Random(args.seed)
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+            Xvfb(workdir) as x:
+        def run(wrapper, options, body):
+            demo = Demo(args.raylattice, x.env(), workdir, options, wrapper)
+            try:
+                find_window(x, demo)
+                time.sleep(rng.uniform(0.0, 0.5))
+                body(demo)
+            finally:
+                demo.stop()
+
+        for signum, options in SIGNAL_CASES:
+            name = "%s %s" % (signal.Signals(signum).name, " ".join(options))
+            for _ in range(SIGNAL_REPEATS):
+                def body(demo):
+                    demo.proc.send_signal(signum)
+                    check_signalled_exit(demo, signum, name)
+                run(DEFAULT_SIGNALS, options, body)
+
+        for signum in IGNORED_SIGNAL_CASES:
+            name = "%s ignored at the start" % signal.Signals(signum).name
+            wrapper = DEFAULT_SIGNALS + ["--ignore-signal=%s" % signal.Signals(signum).name[3:]]
+            for _ in range(SIGNAL_REPEATS):
+                def body(demo):
+                    ignored, caught = signal_sets(demo.proc.pid)
+                    check(signum in ignored and signal.SIGTERM in caught,
+                          "%s: ignores %s, catches %s" % (name, sorted(ignored), sorted(caught)))
+                    demo.proc.send_signal(signum)
+                    time.sleep(0.3)
+                    check(demo.alive(), "%s: the signal ended the run" % name)
+                    demo.proc.send_signal(signal.SIGTERM)
+                    check_signalled_exit(demo, signal.SIGTERM, name)
+                run(wrapper, [], body)
+
+
+# when | how the X server is ended | options
+DISPLAY_LOSS_CASES = [
+    ("running", signal.SIGKILL, []),
+    ("running", signal.SIGTERM, []),
+    ("running", signal.SIGKILL, ["--fps", "70"]),
+    ("running", signal.SIGKILL, ["--scale", "2"]),
+    ("starting", signal.SIGKILL, []),
+]
+DISPLAY_LOSS_REPEATS = 6
+DISPLAY_CLOSED = "raylattice: the X display closed the connection\n"
+
+
+def scenario_display_loss(args):
+    rng = random.Random(args.seed)
+    for when, signum, options in DISPLAY_LOSS_CASES:
+        name = "X server ended by %s while %s %s" % (
+            signal.Signals(signum).name, when, " ".join(options))
+        for _ in range(DISPLAY_LOSS_REPEATS):
+            with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+                    Xvfb(workdir) as x:
+                demo = Demo(args.raylattice, x.env(), workdir, options)
+                try:
+                    if when == "running":
+                        find_window(x, demo)
+                        time.sleep(rng.uniform(0.0, 0.3))
+                    else:
+                        time.sleep(rng.uniform(0.0, 0.2))
+                    x.proc.send_signal(signum)
+                    x.proc.wait(30)
+                    status = demo.wait(30)
+                finally:
+                    demo.stop()
+                err = demo.stderr()
+                check(status == 1, "%s: exit status %d, stderr %r" % (name, status, err))
+                check(demo.stdout() == "", "%s: stdout %r" % (name, demo.stdout()))
+                if when == "running":
+                    check(err == DISPLAY_CLOSED, "%s: stderr %r" % (name, err))
+                else:
+                    # Before the window is up the library may be the one to fail.
+                    check(re.fullmatch(r"raylattice: [^\n]+\n", err),
+                          "%s: stderr is not one line: %r" % (name, err))
+        print("%s: %d runs, status 1 and one line each" % (name, DISPLAY_LOSS_REPEATS))
+
+
+# options | needs a display
+FULL_STDOUT_CASES = [
+    (["--help"], False),
+    (["--version"], False),
+    (["--frames", "5"], True),
+]
+STDOUT_FAILED = "raylattice: cannot write to standard output: No space left on device\n"
+
+
+def scenario_full_stdout(args):
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+            Xvfb(workdir) as x:
+        for options, needs_display in FULL_STDOUT_CASES:
+            name = " ".join(options) + " > /dev/full"
+            env = x.env() if needs_display else {k: v for k, v in os.environ.items()
+                                                 if k != "DISPLAY"}
+            demo = Demo(args.raylattice, env, workdir, options, out_path="/dev/full")
+            try:
+                status = demo.wait(60)
+            finally:
+                demo.stop()
+            check(status == 1, "%s: exit status %d, stderr %r" % (name, status, demo.stderr()))
+            check(demo.stderr() == STDOUT_FAILED, "%s: stderr %r" % (name, demo.stderr()))
+
+
+# The error view's five colours (6-bit components) as the library shows them.
+ERROR_COLOURS = frozenset(tuple((c << 2) | (c >> 4) for c in rgb) for rgb in
+                          ((0, 0, 0), (0, 0, 36), (0, 44, 0), (63, 60, 0), (63, 0, 0)))
+
+
+def scenario_views(args):
+    """F4 held for many frames steps the view once: exact, error, lattice."""
+    def in_error_colours(rows):
+        return all(rgb in ERROR_COLOURS for row in rows for rgb in row) and \
+            len({rgb for row in rows for rgb in row}) >= 3
+
+    def in_grey(rows):
+        return not palette_faults(rows) and not is_black(rows)
+
+    def body(x, demo, window):
+        previous = screenshot(x, window)
+        for view, looks_right in (("exact", in_grey), ("error", in_error_colours),
+                                  ("lattice", in_grey)):
+            hold_key(x, window, "F4")
+            # A frame drawn before the palette switch may still show for a
+            # moment in the new palette: wait for one of the new view.
+            def probe():
+                rows = screenshot(x, window)
+                return rows if rows != previous and looks_right(rows) else None
+            rows = wait_until("a frame of the %s view" % view, probe, timeout=30, interval=0.1)
+            faults = thumbnail_faults(rows)
+            check(not faults, "%s view: thumbnail dots differ from their pixels at %s"
+                  % (view, faults[:3]))
+            check(demo.alive(), "raylattice exited in the %s view" % view)
+            previous = rows
+        hold_key(x, window, "Escape")
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
+def scenario_fills(args):
+    """F5 and keypad * and / held for many frames act once each, named in the
+    title; the error view shows the sharp fill's error, mostly black."""
+    def wait_for_title(x, window, title):
+        wait_until("the title %r" % title,
+                   lambda: window_title(x, window) == title, timeout=30, interval=0.1)
+
+    def black_share(rows):
+        return sum(rgb == (0, 0, 0) for row in rows for rgb in row) / float(WIDTH * HEIGHT)
+
+    def body(x, demo, window):
+        steps = (("F5", "raylattice - sharp fill, T 32"),
+                 ("KP_Multiply", "raylattice - sharp fill, T 16"),
+                 ("KP_Divide", "raylattice - sharp fill, T 32"),
+                 ("KP_Divide", "raylattice - sharp fill, T 64"))
+        for keysym, title in steps:
+            hold_key(x, window, keysym)
+            wait_for_title(x, window, title)
+            check(demo.alive(), "raylattice exited after %s" % keysym)
+        # In the error view black is a pixel showing its own texel: the
+        # sharp fill leaves far more of them than the demo's fill.
+        hold_key(x, window, "F4")
+        hold_key(x, window, "F4")
+        sharp = wait_until("an error view of the sharp fill",
+                           lambda: (lambda r: r if black_share(r) > 0.5 else None)(
+                               screenshot(x, window)), timeout=30, interval=0.1)
+        hold_key(x, window, "F5")
+        wait_for_title(x, window, "raylattice - demo fill, T 64")
+        demo_fill = wait_until("an error view of the demo fill",
+                               lambda: (lambda r: r if black_share(r) < 0.3 else None)(
+                                   screenshot(x, window)), timeout=30, interval=0.1)
+        print("fills: black in the error view %.0f %% sharp, %.0f %% demo"
+              % (100 * black_share(sharp), 100 * black_share(demo_fill)))
+        hold_key(x, window, "Escape")
+        check_clean_exit(demo)
+    with_demo(args, body)
+
+
 SOAK_KEYS = ("F1", "F2", "F3", "BackSpace", "KP_Add", "KP_Subtract")
 
 
@@ -495,7 +929,16 @@ SCENARIOS = {
     "no-display": scenario_no_display,
     "close-button": scenario_close_button,
     "scenes": scenario_scenes,
+    "views": scenario_views,
+    "fills": scenario_fills,
     "soak": scenario_soak,
+    "command-line": scenario_command_line,
+    "scale": scenario_scale,
+    "frames": scenario_frames,
+    "paced-frames": scenario_paced_frames,
+    "signals": scenario_signals,
+    "display-loss": scenario_display_loss,
+    "full-stdout": scenario_full_stdout,
 }
 
 
@@ -507,6 +950,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--raylattice", required=True)
     parser.add_argument("--send-wm-delete")
+    parser.add_argument("--recorder", help="raylattice-record, for the paced frames")
+    parser.add_argument("--version", default="", help="the version --version must print")
     parser.add_argument("--timeout", type=int, default=100,
                         help="seconds before the scenario gives up")
     parser.add_argument("--seed", type=int, default=20261223)

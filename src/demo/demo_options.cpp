@@ -1,0 +1,254 @@
+// Command-line parsing of raylattice.
+#include "demo_options.h"
+
+#include <getopt.h>
+
+#include <climits>
+#include <cstring>
+
+#include "printable_arg.h"
+
+// Room left around a --scale auto window for a title bar, borders and
+// panels: the desktop may be all the screen.
+static const int DESKTOP_ROOM_X = 16;
+static const int DESKTOP_ROOM_Y = 80;
+
+// Long options only; their codes lie above every character so that
+// getopt_long's optopt tells them apart from an unknown short option.
+enum { OPT_FPS = 256, OPT_SCALE, OPT_FRAMES, OPT_ASPECT, OPT_HELP, OPT_VERSION };
+
+static const struct option long_options[] = {
+    {"fps", required_argument, nullptr, OPT_FPS},
+    {"scale", required_argument, nullptr, OPT_SCALE},
+    {"frames", required_argument, nullptr, OPT_FRAMES},
+    {"aspect", no_argument, nullptr, OPT_ASPECT},
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+demo_options default_demo_options()
+{
+    demo_options options{};
+    options.scale = 1;
+    return options;
+}
+
+void print_demo_usage(FILE *out)
+{
+    fprintf(out,
+            "usage: raylattice [--fps N] [--scale N|auto] [--aspect] [--frames N]\n"
+            "       raylattice --help | --version\n"
+            "\n"
+            "Ray-casts a tunnel, a sphere or a floor and ceiling into a 320 x 200\n"
+            "256-colour window, frame after frame until Esc or the close button, then\n"
+            "prints the number of frames, the seconds and the frame rate.\n"
+            "\n"
+            "  --fps N         show N frames per second, 1 to %d; 0, the default, runs\n"
+            "                  the loop unpaced, as fast as the machine allows\n"
+            "  --scale N|auto  a window N times as wide and as high, N from 1 to %d,\n"
+            "                  each pixel an N x N square; auto takes the largest that\n"
+            "                  fits the desktop (default 1)\n"
+            "  --aspect        repeat rows for the 4:3 picture of the screens the demo\n"
+            "                  was made for: N*320 x N*240\n"
+            "  --frames N      end after N frames, as if Esc was pressed then; with\n"
+            "                  --fps 0 the frame rate printed is a benchmark\n"
+            "  --help          this text\n"
+            "  --version       the program's name and version\n"
+            "\n"
+            "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, F4 next view, keypad +\n"
+            "and - speed, Backspace thumbnail, Esc quit.  SIGINT, SIGTERM and SIGHUP end\n"
+            "the run as Esc does, with exit status 128 plus the signal's number.\n"
+            "\n"
+            "A bad command line gives one line on stderr and exit status 2.\n",
+            MAX_FPS, MAX_SCALE);
+}
+
+// An argument echoed in a message: control characters escaped and a long
+// one cut short, so that the message stays one line.
+static std::string quoted(const std::string &text)
+{
+    return "'" + printable_arg(text) + "'";
+}
+
+static std::string see_help(const std::string &problem)
+{
+    return problem + " (see --help)";
+}
+
+static const char *option_name(int code)
+{
+    for (const struct option *o = long_options; o->name; o++)
+        if (o->val == code)
+            return o->name;
+    return "?";
+}
+
+// A whole decimal number, digits only: no sign, no spaces, no exponent.
+// More digits than any limit here are out of range, not malformed.
+enum number_reading { NUMBER_OK, NUMBER_MALFORMED, NUMBER_OUT_OF_RANGE };
+
+static number_reading read_number(const char *text, long low, long high, long &value)
+{
+    const size_t length = strlen(text);
+    if (length == 0 || strspn(text, "0123456789") != length)
+        return NUMBER_MALFORMED;
+    // Leading zeros do not count towards the 18 digits a long can hold.
+    const char *digits = text + strspn(text, "0");
+    if (strlen(digits) > 18)
+        return NUMBER_OUT_OF_RANGE;
+    value = 0;
+    for (const char *d = digits; *d; d++)
+        value = value * 10 + (*d - '0');
+    return value >= low && value <= high ? NUMBER_OK : NUMBER_OUT_OF_RANGE;
+}
+
+static bool number_option(int code, const char *text, long low, long high, long &value,
+                          std::string &error)
+{
+    const std::string name = std::string("--") + option_name(code);
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    switch (read_number(text, low, high, value)) {
+    case NUMBER_OK:
+        return true;
+    case NUMBER_MALFORMED:
+        error = see_help(name + " takes a whole number from " + range + ", not " + quoted(text));
+        return false;
+    case NUMBER_OUT_OF_RANGE:
+        break;
+    }
+    error = see_help(name + " " + quoted(text) + " is out of range: it takes " + range);
+    return false;
+}
+
+static bool scale_option(const char *text, int &scale, std::string &error)
+{
+    if (strcmp(text, "auto") == 0) {
+        scale = SCALE_AUTO;
+        return true;
+    }
+    long value;
+    switch (read_number(text, 1, MAX_SCALE, value)) {
+    case NUMBER_OK:
+        scale = (int)value;
+        return true;
+    case NUMBER_MALFORMED:
+        error = see_help("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
+                         " or 'auto', not " + quoted(text));
+        return false;
+    case NUMBER_OUT_OF_RANGE:
+        break;
+    }
+    error = see_help("--scale " + quoted(text) + " is out of range: it takes 1 to " +
+                     std::to_string(MAX_SCALE) + " or 'auto'");
+    return false;
+}
+
+// What getopt_long refused in `arg`, the element it stopped at.  It
+// reports an unknown and an ambiguous long option alike, so the prefix is
+// matched here again to say which.
+static std::string refusal(const char *arg, int optopt_code)
+{
+    if (optopt_code >= OPT_FPS)
+        return see_help(std::string("--") + option_name(optopt_code) + " takes no value");
+    if (optopt_code != 0)
+        return see_help("unknown option " + quoted(std::string("-") + (char)optopt_code));
+    if (strncmp(arg, "--", 2) == 0) {
+        const char *name = arg + 2;
+        const size_t length = strcspn(name, "=");
+        std::string candidates;
+        int matches = 0;
+        for (const struct option *o = long_options; o->name; o++)
+            if (strncmp(o->name, name, length) == 0) {
+                candidates += std::string(matches ? ", --" : "--") + o->name;
+                matches++;
+            }
+        if (matches > 1)
+            return see_help("option " + quoted(std::string(arg, 2 + length)) +
+                            " is ambiguous: " + candidates);
+    }
+    return see_help("unknown option " + quoted(arg));
+}
+
+static bool once(bool &given, int code, std::string &error)
+{
+    if (given) {
+        error = see_help(std::string("--") + option_name(code) + " is given twice");
+        return false;
+    }
+    given = true;
+    return true;
+}
+
+bool parse_demo_options(int argc, char **argv, demo_options &options, std::string &error)
+{
+    options = default_demo_options();
+    bool fps_given = false, scale_given = false, frames_given = false, aspect_given = false;
+    // optind 0 starts glibc's getopt afresh (the tests parse many command
+    // lines in one process); opterr 0 leaves the messages to us.
+    optind = 0;
+    opterr = 0;
+    int code;
+    while ((code = getopt_long(argc, argv, ":", long_options, nullptr)) != -1) {
+        long value = 0;
+        switch (code) {
+        case OPT_FPS:
+            if (!once(fps_given, code, error) || !number_option(code, optarg, 0, MAX_FPS, value, error))
+                return false;
+            options.fps = (int)value;
+            break;
+        case OPT_SCALE:
+            if (!once(scale_given, code, error) || !scale_option(optarg, options.scale, error))
+                return false;
+            break;
+        case OPT_FRAMES:
+            if (!once(frames_given, code, error) ||
+                !number_option(code, optarg, 1, INT_MAX, value, error))
+                return false;
+            options.frames = value;
+            break;
+        case OPT_ASPECT:
+            if (!once(aspect_given, code, error))
+                return false;
+            options.aspect = true;
+            break;
+        // --help and --version answer at once, whatever follows them.
+        case OPT_HELP:
+            options.help = true;
+            return true;
+        case OPT_VERSION:
+            options.version = true;
+            return true;
+        case ':':
+            error = see_help(std::string("--") + option_name(optopt) + " needs a value");
+            return false;
+        default:
+            error = refusal(argv[optind - 1], optopt);
+            return false;
+        }
+    }
+    if (optind < argc) {
+        error = see_help("unexpected argument " + quoted(argv[optind]));
+        return false;
+    }
+    return true;
+}
+
+int window_width(int scale)
+{
+    return scale * 320;
+}
+
+int window_height(int scale, bool aspect)
+{
+    return scale * (aspect ? 240 : 200);
+}
+
+int fitting_scale(int desktop_width, int desktop_height, bool aspect)
+{
+    int scale = MAX_SCALE;
+    while (scale > 1 && (window_width(scale) > desktop_width - DESKTOP_ROOM_X ||
+                         window_height(scale, aspect) > desktop_height - DESKTOP_ROOM_Y))
+        scale--;
+    return scale;
+}

@@ -1,0 +1,41 @@
+// The demo's command line.  Parsed before the library starts, so that a bad
+// command line is refused without touching a display.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The largest --scale: 2560 x 1600 (x 1920 with --aspect).
+enum { MAX_SCALE = 8, MAX_FPS = 1000 };
+
+// --scale auto: the window size is chosen once the desktop is known.
+enum { SCALE_AUTO = 0 };
+
+struct demo_options {
+    int fps;        // frames per second; 0 runs the loop unpaced
+    int scale;      // 1 to MAX_SCALE, or SCALE_AUTO
+    long frames;    // the run ends after this many frames; 0 for no limit
+    bool aspect;    // rows repeated for a 4:3 picture
+    bool help, version;
+};
+
+// The settings of a plain `raylattice`: unpaced, 320 x 200, until Esc.
+demo_options default_demo_options();
+
+// Reads argv with getopt_long into options.  Returns false with a one-line
+// reason in `error` (naming the problem and pointing to --help) for an
+// unknown or ambiguous option, a missing, malformed or out-of-range value,
+// an option given twice or an argument that is not an option.
+bool parse_demo_options(int argc, char **argv, demo_options &options, std::string &error);
+
+void print_demo_usage(FILE *out);
+
+// The largest scale from 1 to MAX_SCALE whose window fits a desktop of
+// the given size with room left for a title bar and panels; 1 when none
+// larger fits.
+int fitting_scale(int desktop_width, int desktop_height, bool aspect);
+
+// The window of a scale: scale * 320 by scale * 200, or scale * 240 with
+// aspect.
+int window_width(int scale);
+int window_height(int scale, bool aspect);

@@ -1,0 +1,220 @@
+// The demo's command line: every accepted form and the settings it gives,
+// every refused form and its message, and the --scale auto choice.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo_options.h"
+
+namespace {
+
+// Splits a command line at spaces; "" stands for an empty argument.
+std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> out{"raylattice"};
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word)
+        out.push_back(word == "\"\"" ? "" : word);
+    return out;
+}
+
+// Runs the parser on a copy, as getopt_long may permute argv.
+bool parse(const std::string &line, demo_options &options, std::string &error)
+{
+    std::vector<std::string> storage = words(line);
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    return parse_demo_options((int)storage.size(), argv.data(), options, error);
+}
+
+struct good_case {
+    const char *line;
+    int fps, scale;
+    long frames;
+    bool aspect, help, version;
+};
+
+const good_case good_cases[] = {
+    {"", 0, 1, 0, false, false, false},
+    {"--fps 70", 70, 1, 0, false, false, false},
+    {"--fps=70", 70, 1, 0, false, false, false},
+    {"--fps 0", 0, 1, 0, false, false, false},
+    {"--fps 1", 1, 1, 0, false, false, false},
+    {"--fps 1000", 1000, 1, 0, false, false, false},
+    {"--fps 0070", 70, 1, 0, false, false, false},
+    {"--scale 1", 0, 1, 0, false, false, false},
+    {"--scale 8", 0, 8, 0, false, false, false},
+    {"--scale=3", 0, 3, 0, false, false, false},
+    {"--scale auto", 0, SCALE_AUTO, 0, false, false, false},
+    {"--frames 1", 0, 1, 1, false, false, false},
+    {"--frames 2000", 0, 1, 2000, false, false, false},
+    {"--frames 2147483647", 0, 1, 2147483647, false, false, false},
+    {"--aspect", 0, 1, 0, true, false, false},
+    {"--fps 70 --scale auto --aspect --frames 50", 70, SCALE_AUTO, 50, true, false, false},
+    {"--frames 50 --scale 2 --fps 35", 35, 2, 50, false, false, false},
+    // Unambiguous prefixes, as getopt_long takes them.
+    {"--fp 60 --sc 2 --fr 9 --asp", 60, 2, 9, true, false, false},
+    {"--help", 0, 1, 0, false, true, false},
+    {"--version", 0, 1, 0, false, false, true},
+    // --help and --version answer whatever follows them.
+    {"--help --bogus", 0, 1, 0, false, true, false},
+    {"--fps 70 --version stray", 70, 1, 0, false, false, true},
+};
+
+class GoodCommandLine : public ::testing::TestWithParam<good_case> {};
+
+TEST_P(GoodCommandLine, GivesItsSettings)
+{
+    const good_case &c = GetParam();
+    demo_options options;
+    std::string error;
+    ASSERT_TRUE(parse(c.line, options, error)) << c.line << ": " << error;
+    EXPECT_EQ(options.fps, c.fps) << c.line;
+    EXPECT_EQ(options.scale, c.scale) << c.line;
+    EXPECT_EQ(options.frames, c.frames) << c.line;
+    EXPECT_EQ(options.aspect, c.aspect) << c.line;
+    EXPECT_EQ(options.help, c.help) << c.line;
+    EXPECT_EQ(options.version, c.version) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoOptions, GoodCommandLine, ::testing::ValuesIn(good_cases));
+
+struct bad_case {
+    const char *line;
+    const char *message;
+};
+
+const bad_case bad_cases[] = {
+    {"--bogus", "unknown option '--bogus' (see --help)"},
+    {"--fps 70 --bogus=3", "unknown option '--bogus=3' (see --help)"},
+    {"-x", "unknown option '-x' (see --help)"},
+    {"-h", "unknown option '-h' (see --help)"},
+    {"--f 3", "option '--f' is ambiguous: --fps, --frames (see --help)"},
+    {"--f=3", "option '--f' is ambiguous: --fps, --frames (see --help)"},
+    {"--fps", "--fps needs a value (see --help)"},
+    {"--scale 2 --frames", "--frames needs a value (see --help)"},
+    {"--scale", "--scale needs a value (see --help)"},
+    {"--fps=", "--fps takes a whole number from 0 to 1000, not '' (see --help)"},
+    {"--fps \"\"", "--fps takes a whole number from 0 to 1000, not '' (see --help)"},
+    {"--fps abc", "--fps takes a whole number from 0 to 1000, not 'abc' (see --help)"},
+    {"--fps 70.5", "--fps takes a whole number from 0 to 1000, not '70.5' (see --help)"},
+    {"--fps -1", "--fps takes a whole number from 0 to 1000, not '-1' (see --help)"},
+    {"--fps +70", "--fps takes a whole number from 0 to 1000, not '+70' (see --help)"},
+    {"--fps 7e1", "--fps takes a whole number from 0 to 1000, not '7e1' (see --help)"},
+    {"--fps 0x46", "--fps takes a whole number from 0 to 1000, not '0x46' (see --help)"},
+    {"--fps 1001", "--fps '1001' is out of range: it takes 0 to 1000 (see --help)"},
+    {"--fps 99999999999999999999", "--fps '99999999999999999999' is out of range: it takes 0 to 1000 (see --help)"},
+    {"--scale 0", "--scale '0' is out of range: it takes 1 to 8 or 'auto' (see --help)"},
+    {"--scale 9", "--scale '9' is out of range: it takes 1 to 8 or 'auto' (see --help)"},
+    {"--scale AUTO", "--scale takes a whole number from 1 to 8 or 'auto', not 'AUTO' (see --help)"},
+    {"--scale 2x", "--scale takes a whole number from 1 to 8 or 'auto', not '2x' (see --help)"},
+    {"--frames 0", "--frames '0' is out of range: it takes 1 to 2147483647 (see --help)"},
+    {"--frames 2147483648", "--frames '2147483648' is out of range: it takes 1 to 2147483647 (see --help)"},
+    {"--frames -5", "--frames takes a whole number from 1 to 2147483647, not '-5' (see --help)"},
+    {"--aspect=yes", "--aspect takes no value (see --help)"},
+    {"--help=1", "--help takes no value (see --help)"},
+    {"--fps 70 --fps 60", "--fps is given twice (see --help)"},
+    {"--scale 2 --scale auto", "--scale is given twice (see --help)"},
+    {"--aspect --aspect", "--aspect is given twice (see --help)"},
+    {"stray", "unexpected argument 'stray' (see --help)"},
+    {"--fps 70 stray", "unexpected argument 'stray' (see --help)"},
+    {"-", "unexpected argument '-' (see --help)"},
+    {"-- --fps", "unexpected argument '--fps' (see --help)"},
+    // The first fault is the one reported.
+    {"--fps 2000 --bogus", "--fps '2000' is out of range: it takes 0 to 1000 (see --help)"},
+};
+
+class BadCommandLine : public ::testing::TestWithParam<bad_case> {};
+
+TEST_P(BadCommandLine, IsRefusedWithItsReason)
+{
+    const bad_case &c = GetParam();
+    demo_options options;
+    std::string error;
+    EXPECT_FALSE(parse(c.line, options, error)) << c.line;
+    EXPECT_EQ(error, c.message) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoOptions, BadCommandLine, ::testing::ValuesIn(bad_cases));
+
+struct echo_case {
+    std::vector<std::string> argv;
+    std::string message;
+};
+
+// Arguments that cannot be written as words: echoed on one line, escaped
+// and cut short.
+const echo_case echo_cases[] = {
+    {{"--fps", "7\n0"}, "--fps takes a whole number from 0 to 1000, not '7\\n0' (see --help)"},
+    {{"--bo\rgus"}, "unknown option '--bo\\rgus' (see --help)"},
+    {{"\x1b[2J"}, "unexpected argument '\\x1b[2J' (see --help)"},
+    {{"-\n"}, "unknown option '-\\n' (see --help)"},
+    {{"--scale", std::string(200, '9')},
+     "--scale '" + std::string(57, '9') + "...' is out of range: it takes 1 to 8 or 'auto' (see --help)"},
+    {{"--fps", "1 000"}, "--fps takes a whole number from 0 to 1000, not '1 000' (see --help)"},
+};
+
+TEST(DemoOptions, EchoedArgumentsStayOnOneLine)
+{
+    for (const echo_case &c : echo_cases) {
+        std::vector<std::string> storage{"raylattice"};
+        storage.insert(storage.end(), c.argv.begin(), c.argv.end());
+        std::vector<char *> argv;
+        for (std::string &s : storage)
+            argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+        demo_options options;
+        std::string error;
+        EXPECT_FALSE(parse_demo_options((int)storage.size(), argv.data(), options, error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+// A refused command line leaves nothing behind for the next parse.
+TEST(DemoOptions, ParsesAfreshAfterARefusal)
+{
+    demo_options options;
+    std::string error;
+    EXPECT_FALSE(parse("--fps 70 --fps", options, error));
+    ASSERT_TRUE(parse("--scale 2", options, error)) << error;
+    EXPECT_EQ(options.fps, 0);
+    EXPECT_EQ(options.scale, 2);
+}
+
+struct desktop_case {
+    int width, height;
+    bool aspect;
+    int scale;
+};
+
+// The window must leave 16 pixels across and 80 down for the window
+// decorations and panels.
+const desktop_case desktop_cases[] = {
+    {640, 480, false, 1},    // 640 wide is not 16 more than 640
+    {656, 480, false, 2},
+    {656, 479, false, 1},    // 400 + 80 rows do not fit in 479
+    {1024, 768, false, 3},
+    {1024, 768, true, 2},    // 720 + 80 rows would not fit
+    {1366, 768, false, 3},
+    {1920, 1080, false, 5},  // 1600 x 1000 leaves exactly 80 rows
+    {1920, 1080, true, 4},
+    {2560, 1440, false, 6},
+    {3840, 2160, false, 8},
+    {7680, 4320, false, 8},  // never beyond 8
+    {320, 200, false, 1},    // nothing fits: 1 all the same
+    {0, 0, false, 1},
+};
+
+TEST(DemoOptions, FittingScaleLeavesRoomOnTheDesktop)
+{
+    for (const desktop_case &c : desktop_cases)
+        EXPECT_EQ(fitting_scale(c.width, c.height, c.aspect), c.scale)
+            << c.width << "x" << c.height << (c.aspect ? " with --aspect" : "");
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The sharp fill over real runs of each scene, hashed: the grid it leaves
+// and the rays it casts, frame by frame, at two thresholds, so that later
+// work on its speed cannot change a value unnoticed.  And on a real frame
+// of each scene: every pixel whose ray was cast holds that ray's cell.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "frame_loop.h"
+#include "global_state_fixture.h"
+#include "raylattice.h"
+#include "scenes.h"
+#include "sharp_fill.h"
+#include "surfaces.h"
+
+namespace {
+
+struct run_case {
+    const char *name;
+    key_state start;        // pressed before the first frame
+    int speed_up_frames;    // then keypad plus held this many frames
+    int threshold;
+    uint64_t hash;
+};
+
+const key_state NO_KEYS{};
+const key_state F2{false, true, false, false, false, false, false};
+const key_state F3{false, false, true, false, false, false, false};
+
+const int FRAMES = 100;
+
+// The flying-out run reaches speed 8 and leaves the sphere near frame 80.
+const run_case runs[] = {
+    {"tunnel", NO_KEYS, 0, REFINE_NONE, 0xd41f929f275651a1ull},
+    {"tunnel", NO_KEYS, 0, 32, 0x91cd6f71ed6b0602ull},
+    {"sphere inside", F2, 0, REFINE_NONE, 0xf0603855fad58d78ull},
+    {"sphere inside", F2, 0, 32, 0xabd2aaa82c5340b3ull},
+    {"sphere flying out", F2, 8, REFINE_NONE, 0xb20a0cadf8632c39ull},
+    {"sphere flying out", F2, 8, 32, 0x80bbc5036e582c3cull},
+    {"planes", F3, 0, REFINE_NONE, 0x11fb0c8927eb4debull},
+    {"planes", F3, 0, 32, 0x8391aeac48e6d188ull},
+};
+
+void fnv1a(uint64_t &h, uint64_t word, int bytes)
+{
+    for (int i = 0; i < bytes; i++) {
+        h ^= (uint8_t)(word >> (8 * i));
+        h *= 0x100000001b3ull;
+    }
+}
+
+uint64_t run_hash(const run_case &r)
+{
+    loop_state state = initial_loop_state();
+    apply_controls(state, r.start);
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (int f = 0; f < FRAMES; f++) {
+        advance_camera(state);
+        fnv1a(h, (uint64_t)sharp_fill(state.scene, r.threshold), 4);
+        for (int x = 0; x < GRID_COLUMNS; x++)
+            for (int y = 0; y < GRID_ROWS; y++)
+                if ((x < VIEW_WIDTH && y < VIEW_HEIGHT) || (x % 8 == 0 && y % 8 == 0))
+                    fnv1a(h, grid.cell[x][y].u | (uint32_t)grid.cell[x][y].v << 16, 4);
+        key_state keys{};
+        keys.plus_pad = f < r.speed_up_frames;
+        apply_controls(state, keys);
+    }
+    return h;
+}
+
+class SharpFillHashTest : public GlobalStateTest {};
+
+TEST_F(SharpFillHashTest, RunsHashAsRecorded)
+{
+    for (const run_case &r : runs) {
+        std::memset(&grid, 0, sizeof grid);
+        set_camera(0, 0, 0);
+        angle_x = angle_y = angle_z = 0;
+        const uint64_t h = run_hash(r);
+        EXPECT_EQ(h, r.hash) << r.name << " at threshold " << r.threshold << ": 0x" << std::hex << h;
+    }
+}
+
+// The rays a fill asked for, and their cells.
+int scene_for_log;
+float k_for_log;
+bool was_cast[GRID_COLUMNS][GRID_ROWS];
+tex_coord cast_cell[GRID_COLUMNS][GRID_ROWS];
+
+surface_point logged_ray(int x, int y)
+{
+    const vec3 d = view_ray(x, y);
+    const surface_point p = scene_for_log == SCENE_SPHERE   ? sphere_point(d, k_for_log)
+                            : scene_for_log == SCENE_PLANES ? planes_point(d)
+                                                            : tunnel_point(d, k_for_log);
+    was_cast[x][y] = true;
+    cast_cell[x][y] = truncate_point(p);
+    return p;
+}
+
+struct view_case {
+    int scene;
+    vec3 camera;
+    int threshold;
+};
+
+TEST_F(SharpFillHashTest, EveryCastPixelHoldsItsOwnRay)
+{
+    // The tunnel's first frame, the sphere from inside and from outside,
+    // the planes, each at a threshold that splits a good share of blocks.
+    const view_case views[] = {
+        {SCENE_TUNNEL, {80, 40, 15}, 16}, {SCENE_SPHERE, {50, -30, 100}, 4},
+        {SCENE_SPHERE, {0, 0, 1500}, 16}, {SCENE_PLANES, {80, 40, 15}, 16}};
+    for (const view_case &v : views) {
+        set_camera(v.camera.x, v.camera.y, v.camera.z);
+        make_view_matrix(view_matrix, 0.013f, 0.004f, 0.009f);
+        std::memset(was_cast, 0, sizeof was_cast);
+        scene_for_log = v.scene;
+        k_for_log = v.scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
+        const long rays = sharp_fill_from(logged_ray, v.threshold);
+        EXPECT_GT(rays, 1066) << "scene " << v.scene;
+        // The scene's own source casts the same rays to the same grid.
+        const coord_grid logged = grid;
+        EXPECT_EQ(sharp_fill(v.scene, v.threshold), rays) << "scene " << v.scene;
+        EXPECT_EQ(std::memcmp(&logged, &grid, sizeof grid), 0) << "scene " << v.scene;
+        for (int x = 0; x < VIEW_WIDTH; x++)
+            for (int y = 0; y < VIEW_HEIGHT; y++)
+                if (was_cast[x][y]) {
+                    ASSERT_EQ(grid.cell[x][y].u, cast_cell[x][y].u) << "scene " << v.scene << " " << x << "," << y;
+                    ASSERT_EQ(grid.cell[x][y].v, cast_cell[x][y].v) << "scene " << v.scene << " " << x << "," << y;
+                }
+    }
+}
+
+} // namespace

@@ -1,0 +1,332 @@
+// The exact view against single rays and the lattice casters, the error
+// classes, the three views' pictures hashed frame by frame, and the
+// promise that a view changes only what is drawn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "composition.h"
+#include "exact_view.h"
+#include "frame_loop.h"
+#include "global_state_fixture.h"
+#include "raylattice.h"
+#include "scenes.h"
+#include "surfaces.h"
+#include "views.h"
+
+namespace {
+
+uint64_t fnv1a(uint64_t h, const void *bytes, size_t size)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    for (size_t i = 0; i < size; i++) {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+const uint64_t FNV_OFFSET = 0xcbf29ce484222325ull;
+
+// One ray d of the scene, cast on its own.
+tex_coord single_ray(int scene, const vec3 &d)
+{
+    if (scene == SCENE_SPHERE)
+        return sphere_surface(d, sphere_k());
+    if (scene == SCENE_PLANES)
+        return planes_surface(d);
+    return tunnel_surface(d, tunnel_k());
+}
+
+// A scene from the driver's start: its key before the first frame, a speed,
+// and a number of frames to bring the camera somewhere worth looking.
+struct scene_case {
+    const char *name;
+    key_state entry_keys;
+    int speed;
+    int lead_in;
+};
+
+const key_state NONE{};
+const key_state F2{false, true, false, false, false, false, false};
+const key_state F3{false, false, true, false, false, false, false};
+const key_state F2_BACKSPACE{false, true, false, true, false, false, false};
+
+const scene_case scenes[] = {
+    {"tunnel", NONE, 15, 40},
+    {"sphere_inside", F2, 0, 10},
+    // Far outside: the sphere ahead is small and most rays miss (0, 0).
+    {"sphere_outside", F2, 8, 140},
+    {"planes", F3, 15, 20},
+};
+
+class ExactViewTest : public GlobalStateTest {
+protected:
+    loop_state start(const scene_case &c)
+    {
+        loop_state state = initial_loop_state();
+        apply_controls(state, c.entry_keys);
+        state.speed = (uint8_t)c.speed;
+        for (int f = 0; f < c.lead_in; f++)
+            advance_camera(state);
+        return state;
+    }
+
+    // exact_grid is a global of the core: tests leave it cleared.
+    void TearDown() override
+    {
+        std::memset(&exact_grid, 0, sizeof exact_grid);
+        GlobalStateTest::TearDown();
+    }
+};
+
+// On the lattice the exact view must agree with the scene's own caster;
+// between lattice points with the single ray of that pixel, which catches
+// a transposed or shifted pixel, the wrong scene and a k formed per pixel
+// from the wrong camera.
+TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
+{
+    const int pixels[][2] = {{0, 0}, {1, 0}, {0, 1}, {7, 7}, {9, 3}, {159, 100}, {160, 101},
+                             {313, 3}, {318, 198}, {319, 199}, {319, 0}, {0, 199}};
+    for (const scene_case &c : scenes) {
+        const loop_state state = start(c);
+        cast_scene(state.scene);
+        cast_exact_view(state.scene, exact_grid);
+        int misses = 0;
+        for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+            for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP) {
+                const tex_coord cast = grid.cell[x][y], exact = exact_grid.cell[x][y];
+                EXPECT_TRUE(cast.u == exact.u && cast.v == exact.v)
+                    << c.name << " lattice point " << x << "," << y;
+                misses += cast.u == 0 && cast.v == 0;
+            }
+        for (const auto &p : pixels) {
+            const tex_coord want = single_ray(state.scene, view_ray(p[0], p[1]));
+            const tex_coord got = exact_grid.cell[p[0]][p[1]];
+            EXPECT_EQ(got.u, want.u) << c.name << " pixel " << p[0] << "," << p[1];
+            EXPECT_EQ(got.v, want.v) << c.name << " pixel " << p[0] << "," << p[1];
+        }
+        if (std::strcmp(c.name, "sphere_outside") == 0) {
+            EXPECT_GT(misses, 500) << "the camera is not far outside the sphere";
+        }
+    }
+}
+
+// The road of the first frame: the ray of pixel (0, 0) meets the tunnel
+// at u 209, v 236.
+TEST_F(ExactViewTest, FirstFrameCornerPixel)
+{
+    loop_state state = initial_loop_state();
+    advance_camera(state);
+    cast_exact_view(SCENE_TUNNEL, exact_grid);
+    EXPECT_EQ(exact_grid.cell[0][0].u, 209);
+    EXPECT_EQ(exact_grid.cell[0][0].v, 236);
+}
+
+// The exact cast writes the 64,000 visible cells of its own grid and
+// nothing else: not column 320 or row 200, not grid, not the camera.
+TEST_F(ExactViewTest, WritesOnlyTheVisibleCellsOfItsGrid)
+{
+    const tex_coord mark{0xDEAD, 0xBEEF};
+    for (const scene_case &c : scenes) {
+        const loop_state state = start(c);
+        fill_grid(tex_coord{0x1234, 0x5678});
+        for (auto &column : exact_grid.cell)
+            for (auto &cell : column)
+                cell = mark;
+        const float before[] = {cam_x, cam_y, cam_z, angle_x, angle_y, angle_z};
+        cast_exact_view(state.scene, exact_grid);
+        const float after[] = {cam_x, cam_y, cam_z, angle_x, angle_y, angle_z};
+        EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << c.name;
+        int marked_visible = 0, unmarked_edge = 0, grid_changed = 0;
+        for (int x = 0; x < GRID_COLUMNS; x++)
+            for (int y = 0; y < GRID_ROWS; y++) {
+                const tex_coord e = exact_grid.cell[x][y];
+                const bool marked = e.u == mark.u && e.v == mark.v;
+                if (x < VIEW_WIDTH && y < VIEW_HEIGHT)
+                    marked_visible += marked;
+                else
+                    unmarked_edge += !marked;
+                grid_changed += grid.cell[x][y].u != 0x1234 || grid.cell[x][y].v != 0x5678;
+            }
+        EXPECT_EQ(marked_visible, 0) << c.name;
+        EXPECT_EQ(unmarked_edge, 0) << c.name;
+        EXPECT_EQ(grid_changed, 0) << c.name;
+    }
+}
+
+TEST(CoordinateError, DifferencesWrapModulo65536)
+{
+    struct error_case {
+        tex_coord lattice, exact;
+        int error;
+    };
+    const error_case cases[] = {
+        {{10, 20}, {10, 20}, 0},
+        {{0, 0}, {65535, 0}, 1},
+        {{65535, 0}, {0, 0}, 1},
+        {{0, 3}, {0, 65533}, 6},
+        {{100, 7}, {300, 0}, 200},
+        {{5, 1000}, {9, 10}, 990},
+        {{0, 0}, {32767, 0}, 32767},
+        {{0, 0}, {32768, 0}, 32768},
+        {{32768, 0}, {0, 0}, 32768},
+        {{0, 0}, {32769, 0}, 32767},
+    };
+    for (const error_case &c : cases)
+        EXPECT_EQ(coordinate_error(c.lattice, c.exact), c.error)
+            << c.lattice.u << "," << c.lattice.v << " against " << c.exact.u << "," << c.exact.v;
+}
+
+// texel(u, v) is (v & 255) XOR (u & 255) plus the carry of u's high byte
+// into the row, so the cases below can be checked by hand.
+TEST(ErrorClass, FiveClasses)
+{
+    build_texture();
+    struct class_case {
+        const char *name;
+        tex_coord lattice, exact;
+        int error_class;
+    };
+    const class_case cases[] = {
+        {"same cell", {77, 99}, {77, 99}, ERROR_SAME_TEXEL},
+        {"same texel, far apart", {0, 32768}, {0, 0}, ERROR_SAME_TEXEL},
+        {"same texel across the wrap", {65535, 0}, {0, 0}, ERROR_SAME_TEXEL},
+        {"texel 5 against 4", {5, 0}, {4, 0}, ERROR_SAME_GREY},
+        {"texel 0 against 3", {0, 0}, {3, 0}, ERROR_SAME_GREY},
+        {"texel 3 against 4, 1 apart", {3, 0}, {4, 0}, ERROR_NEAR},
+        {"v 1 apart across the wrap, texel 0 against 255", {0, 0}, {65535, 1}, ERROR_NEAR},
+        {"texel 2 against 4, 2 apart", {2, 0}, {4, 0}, ERROR_MEDIUM},
+        {"texel 0 against 7, 7 apart", {0, 0}, {7, 0}, ERROR_MEDIUM},
+        {"texel 0 against 8, 8 apart", {0, 0}, {8, 0}, ERROR_FAR},
+        {"v 8 apart", {0, 8}, {0, 0}, ERROR_FAR},
+        {"half the range apart", {0, 0}, {32769, 0}, ERROR_FAR},
+    };
+    for (const class_case &c : cases)
+        EXPECT_EQ(error_class(c.lattice, c.exact), c.error_class) << c.name;
+}
+
+// A run of the driver in one view: the frames' pictures and, separately,
+// what the lattice run owns (grid, camera, loop state), each hashed.
+struct run_hashes {
+    uint64_t picture = FNV_OFFSET;
+    uint64_t lattice = FNV_OFFSET;
+    uint8_t largest_index = 0;
+};
+
+const int RUN_FRAMES = 4;
+
+class ViewRunTest : public ExactViewTest {
+protected:
+    void SetUp() override
+    {
+        ExactViewTest::SetUp();
+        build_texture();
+        for (int y = 0; y < VIEW_HEIGHT; y++)
+            rows[y] = frame[y];
+    }
+
+    run_hashes run(const scene_case &c, int view)
+    {
+        run_hashes h;
+        // Every run starts from the globals of a fresh start.
+        cam_x = cam_y = cam_z = 0.0f;
+        angle_x = angle_y = angle_z = 0.0f;
+        std::memset(&view_matrix, 0, sizeof view_matrix);
+        std::memset(&grid, 0, sizeof grid);
+        std::memset(&exact_grid, 0, sizeof exact_grid);
+        loop_state state = initial_loop_state();
+        apply_controls(state, c.entry_keys);
+        for (int f = 0; f < RUN_FRAMES; f++) {
+            draw_view_frame(state, view, rows);
+            h.picture = fnv1a(h.picture, frame, sizeof frame);
+            for (const auto &row : frame)
+                for (uint8_t index : row)
+                    h.largest_index = index > h.largest_index ? index : h.largest_index;
+            h.lattice = fnv1a(h.lattice, &grid, sizeof grid);
+            const float camera[] = {cam_x, cam_y, cam_z, angle_x, angle_y, angle_z};
+            h.lattice = fnv1a(h.lattice, camera, sizeof camera);
+            const int loop[] = {(int)state.path_time, state.speed, state.scene, state.show_thumbnail};
+            h.lattice = fnv1a(h.lattice, loop, sizeof loop);
+            h.lattice = fnv1a(h.lattice, &state.path_time, sizeof state.path_time);
+            // A key after the first frame: the controls act in every view.
+            key_state keys{};
+            keys.plus_pad = f == 0;
+            apply_controls(state, keys);
+        }
+        return h;
+    }
+
+    uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
+    uint8_t *rows[VIEW_HEIGHT];
+};
+
+struct view_run_case {
+    scene_case scene;
+    uint64_t exact_hash, error_hash;
+};
+
+const view_run_case view_runs[] = {
+    {{"tunnel", NONE, 0, 0}, 0xe5586ddff37ab6f6ull, 0x1c85895bb7f9f6a1ull},
+    {{"sphere_inside_no_thumbnail", F2_BACKSPACE, 0, 0}, 0x174eb4d512b54dccull, 0x6b2a5c25eec6db0dull},
+    {{"planes", F3, 0, 0}, 0x4182c988df085ae0ull, 0x1f1faeb2312a8d2aull},
+};
+
+// The exact and error views' pictures, thumbnail included, pinned frame
+// by frame; the lattice run under them (grid as interpolated, camera,
+// loop state) must be the lattice view's, bit for bit.
+TEST_F(ViewRunTest, PicturesPinnedAndLatticeRunUntouched)
+{
+    for (const view_run_case &r : view_runs) {
+        const run_hashes lattice = run(r.scene, VIEW_LATTICE);
+        const run_hashes exact = run(r.scene, VIEW_EXACT);
+        const run_hashes error = run(r.scene, VIEW_ERROR);
+        EXPECT_EQ(exact.lattice, lattice.lattice) << r.scene.name << ": the exact view moved the run";
+        EXPECT_EQ(error.lattice, lattice.lattice) << r.scene.name << ": the error view moved the run";
+        EXPECT_NE(exact.picture, lattice.picture) << r.scene.name;
+        EXPECT_EQ(exact.picture, r.exact_hash)
+            << r.scene.name << " exact view: 0x" << std::hex << exact.picture;
+        EXPECT_EQ(error.picture, r.error_hash)
+            << r.scene.name << " error view: 0x" << std::hex << error.picture;
+        EXPECT_LT(error.largest_index, ERROR_CLASSES) << r.scene.name;
+    }
+}
+
+// With the thumbnail on, the exact view's dots are the exact cells' texels
+// and the error view's dots the error classes of the pixels (8i, 8j); every
+// other pixel is the picture without the thumbnail.
+TEST_F(ViewRunTest, ThumbnailsReadTheirViewsCells)
+{
+    loop_state state = initial_loop_state();
+    for (int f = 0; f < 20; f++)
+        advance_camera(state);
+    cast_frame(state);
+    cast_exact_view(state.scene, exact_grid);
+    for (int view : {VIEW_EXACT, VIEW_ERROR}) {
+        loop_state off = state;
+        off.show_thumbnail = 0;
+        compose_view(view, off, rows);
+        std::vector<uint8_t> bare(&frame[0][0], &frame[0][0] + sizeof frame);
+        compose_view(view, state, rows);
+        int wrong_dots = 0, changed_elsewhere = 0, differs_from_lattice_dot = 0;
+        for (int y = 0; y < VIEW_HEIGHT; y++)
+            for (int x = 0; x < VIEW_WIDTH; x++) {
+                const uint8_t got = frame[y][x];
+                if (x < 40 && y < 25) {
+                    const tex_coord l = grid.cell[8 * x][8 * y], e = exact_grid.cell[8 * x][8 * y];
+                    const int want = view == VIEW_EXACT ? texel(e) : error_class(l, e);
+                    wrong_dots += got != want;
+                    differs_from_lattice_dot += want != texel(l);
+                    EXPECT_EQ(bare[(8 * y) * VIEW_WIDTH + 8 * x], want) << "view " << view;
+                } else {
+                    changed_elsewhere += got != bare[y * VIEW_WIDTH + x];
+                }
+            }
+        EXPECT_EQ(wrong_dots, 0) << "view " << view;
+        EXPECT_EQ(changed_elsewhere, 0) << "view " << view;
+        EXPECT_GT(differs_from_lattice_dot, 0) << "view " << view;
+    }
+}
+
+} // namespace
