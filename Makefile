@@ -3,7 +3,7 @@
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench clean
+.PHONY: run test bench deb clean
 
 # The demo alone needs neither the test libraries nor the recorder's.  It
 # runs paced at 70 frames per second in the largest window the desktop holds.
@@ -31,5 +31,16 @@ bench:
 	build-bench/bench/frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/onscreen build-bench
 
+# The Debian package, from a Release tree of its own: raylattice_VERSION_ARCH.deb
+# in DEB_DIR (this folder), checked by lintian.
+DEB_BUILD := build-deb
+DEB_DIR := $(CURDIR)
+deb:
+	scripts/install-deps deb
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DRAYLATTICE_PACKAGE=ON -DRAYLATTICE_DEB_DIR=$(DEB_DIR)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cmake --build $(DEB_BUILD) --target deb
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize build-bench
+	rm -rf $(BUILD) $(BUILD)-sanitize build-bench $(DEB_BUILD)

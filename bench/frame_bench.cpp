@@ -22,6 +22,7 @@
 #include "interpolate_grid.h"
 #include "raylattice.h"
 #include "scenes.h"
+#include "sharp_fill.h"
 
 namespace {
 
@@ -153,6 +154,25 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     }
 }
 
+// The whole frame with the sharp fill in place of the caster and the
+// interpolation: the camera step, sharp_fill at the given threshold, the
+// composition and the thumbnail.  The rays cast are reported per frame.
+void sharp_frame(benchmark::State &st, const scene_path &path, int threshold)
+{
+    set_up_frame_buffer();
+    path_walker w{&path, {}, 0};
+    start_path(w);
+    double rays = 0;
+    for (auto _ : st) {
+        advance_camera(w.state);
+        rays += (double)sharp_fill(w.state.scene, threshold);
+        compose_picture(w.state, frame_rows);
+        benchmark::DoNotOptimize(frame);
+        next_frame(w);
+    }
+    st.counters["rays"] = benchmark::Counter(rays, benchmark::Counter::kAvgIterations);
+}
+
 // The bytes a frame cannot avoid: the 320 x 201 grid cells the
 // interpolation writes (row 200 included: the composition's columns span
 // it), read back once as the composition reads them, and the 64,000-byte
@@ -204,6 +224,12 @@ void register_benchmarks()
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
                                      per_pixel_frame, *p);
     benchmark::RegisterBenchmark("memory_floor", memory_floor);
+    for (const scene_path *p : baselines) {
+        benchmark::RegisterBenchmark((std::string("sharp_frame/") + p->name).c_str(), sharp_frame, *p,
+                                     (int)DEFAULT_REFINE);
+        benchmark::RegisterBenchmark((std::string("sharp_frame_none/") + p->name).c_str(), sharp_frame,
+                                     *p, (int)REFINE_NONE);
+    }
 }
 
 // Keeps the median real time of every benchmark (the single time when it
@@ -253,6 +279,15 @@ void print_ratios(const std::map<std::string, double> &ns)
         const double ratio = ns.at(baseline) / ns.at(frame_name);
         std::printf("  per-pixel casting / whole frame, %-15s %7.1fx  (>= 50x)  %s\n", scene, ratio,
                     ratio >= 50 ? "met" : "MISSED");
+    }
+    for (const char *scene : scenes) {
+        const std::string frame_name = std::string("frame/") + scene;
+        const std::string sharp = std::string("sharp_frame/") + scene;
+        if (!known(frame_name) || !known(sharp))
+            continue;
+        const double ratio = ns.at(sharp) / ns.at(frame_name);
+        std::printf("  sharp fill (T %d) / demo fill, whole frame, %-15s %5.1fx  (<= 3x)  %s\n",
+                    (int)DEFAULT_REFINE, scene, ratio, ratio <= 3 ? "met" : "MISSED");
     }
     if (known("interpolate_compose_thumbnail") && known("memory_floor")) {
         const double ratio = ns.at("interpolate_compose_thumbnail") / ns.at("memory_floor");

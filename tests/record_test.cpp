@@ -9,7 +9,9 @@
 #include <png.h>
 #include <pty.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/resource.h>
@@ -1010,6 +1012,18 @@ void limit_file_size(rlim_t bytes)
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// A 100 KB file system on the folder "small", seen by the recorder alone:
+// a private mount namespace, so nothing of it reaches the machine.  Exits
+// with 125 where the test may not mount one.
+enum { CANNOT_MOUNT = 125 };
+
+void small_file_system()
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("small", "small", "tmpfs", 0, "size=100k") != 0)
+        _exit(CANNOT_MOUNT);
+}
+
 struct write_error_case {
     const char *name;
     std::vector<std::string> args;
@@ -1044,6 +1058,11 @@ const write_error_case write_error_cases[] = {
      "File too large"},
     {"folder that takes no new files", {"--frames", "2", "-o", "locked/a.gif"}, STDOUT_CAPTURED, not_root,
      "Permission denied"},
+    // Two raw frames are 128,000 bytes: refused before the first is cast.
+    {"raw frames that do not fit on their file system", {"--frames", "2", "--raw", "small/a.raw"},
+     STDOUT_CAPTURED, small_file_system, "are free there"},
+    {"GIF that fills its file system", {"--frames", "3", "-o", "small/a.gif"}, STDOUT_CAPTURED,
+     small_file_system, "No space left"},
 };
 
 TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
@@ -1052,17 +1071,23 @@ TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
     ASSERT_EQ(symlink("/dev/full", path("full.gif").c_str()), 0);
     ASSERT_EQ(symlink("/dev/full", path("full.png").c_str()), 0);
     ASSERT_EQ(mkdir(path("locked").c_str(), 0555), 0);
+    ASSERT_EQ(mkdir(path("small").c_str(), 0755), 0);
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
     for (const write_error_case &c : write_error_cases) {
         SCOPED_TRACE(c.name);
         const int to = c.to == STDOUT_FULL ? full : c.to == STDOUT_CLOSED ? -2 : -1;
-        EXPECT_EQ(run(c.args, c.setup, to), 2);
+        // Only small_file_system exits with this; the recorder never does.
+        const int status = run(c.args, c.setup, to);
+        if (status == CANNOT_MOUNT)
+            continue;
+        EXPECT_EQ(status, 2);
         expect_one_short_line(err);
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         std::vector<std::string> left = list(dir);
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"full.gif", "full.png", "locked"}));
+        EXPECT_EQ(left, (std::vector<std::string>{"full.gif", "full.png", "locked", "small"}));
+        EXPECT_TRUE(list(path("small")).empty());
         EXPECT_TRUE(list(path("locked")).empty());
     }
     close(full);

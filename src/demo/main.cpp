@@ -131,12 +131,13 @@ int main(int argc, char **argv)
         return flush_stdout(0);
     }
 
+    // The signals wait until the library's own handlers are replaced; the
+    // X connection opens inside allegro_init and can be lost there already
+    // (the library sets no I/O error handler of its own).
+    hold_stop_signals();
+    end_quietly_when_display_closes();
     // Without an X server allegro_init fails; going on would crash the
     // library in install_keyboard, so every start-up step is checked.
-    // The X connection opens inside allegro_init and can be lost there
-    // already; the library sets no I/O error handler of its own.
-    note_ignored_stop_signals();
-    end_quietly_when_display_closes();
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
     install_stop_signal_handlers();

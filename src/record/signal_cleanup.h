@@ -12,8 +12,6 @@
 void remove_temp_files_on_signal();
 
 // The temporary files a signal removes, at most MAX_TEMP_FILES at once.
-// Between noting a path and creating the file, or renaming the file and
-// forgetting its path, call with the signals held off.
 enum { MAX_TEMP_FILES = 2 };
 void note_temp_file(const char *path);
 void forget_temp_file(const char *path);

@@ -691,6 +691,8 @@ SIGNAL_CASES = [
 # A signal ignored at the start (nohup, a shell's background job) stays
 # ignored; SIGTERM then ends the run.
 IGNORED_SIGNAL_CASES = [signal.SIGHUP, signal.SIGINT]
+# Signals sent while the demo starts, before its window is up.
+STARTING_SIGNAL_CASES = [signal.SIGINT, signal.SIGTERM]
 # The signal races the library's thread and the frame in progress.
 SIGNAL_REPEATS = 5
 
@@ -722,6 +724,28 @@ def scenario_signals(args):
                     demo.proc.send_signal(signum)
                     check_signalled_exit(demo, signum, name)
                 run(DEFAULT_SIGNALS, options, body)
+
+        for signum in STARTING_SIGNAL_CASES:
+            name = "%s while starting" % signal.Signals(signum).name
+            for _ in range(SIGNAL_REPEATS):
+                demo = Demo(args.raylattice, x.env(), workdir, [], DEFAULT_SIGNALS)
+                try:
+                    time.sleep(rng.uniform(0.0, 0.2))
+                    demo.proc.send_signal(signum)
+                    status = demo.wait(60)
+                finally:
+                    demo.stop()
+                # Before the library is up the signal's default action ends
+                # the process; from then on the run ends as Esc would.
+                if status == -signum:
+                    check(demo.stdout() == "" and demo.stderr() == "",
+                          "%s: output %r %r" % (name, demo.stdout(), demo.stderr()))
+                else:
+                    check(status == 128 + signum,
+                          "%s: exit status %d, stderr %r" % (name, status, demo.stderr()))
+                    check(demo.stderr() == "", "%s: stderr %r" % (name, demo.stderr()))
+                    check_frame_rate_line(demo)
+                print("%s: exit status %d" % (name, status))
 
         for signum in IGNORED_SIGNAL_CASES:
             name = "%s ignored at the start" % signal.Signals(signum).name
