@@ -912,6 +912,10 @@ const direct_case direct_cases[] = {
      {"--frames", "3", "-o", "beside.gif", "--raw", "OUT"}, "-"},
     {"raw into a socket", INTO_SOCKET, {"--frames", "2", "--raw", "OUT"}, "s.raw"},
     {"PNG through a link to a FIFO", INTO_LINK_TO_FIFO, {"--frame", "2", "-o", "OUT"}, "l.png"},
+    // What /dev/stdout links to: a link that names no file.  (Not
+    // /dev/stdout itself: a recorder that renamed over its output could
+    // replace that link, and nothing can be created in /proc.)
+    {"raw to /proc/self/fd/1, a pipe", INTO_STDOUT_PIPE, {"--frames", "2", "--raw", "OUT"}, "/proc/self/fd/1"},
 };
 
 std::vector<std::string> with_output(const std::vector<std::string> &args, const std::string &out)
@@ -925,7 +929,8 @@ TEST_F(recorder, outputs_that_are_not_files_are_written_straight_into)
 {
     for (const direct_case &c : direct_cases) {
         SCOPED_TRACE(c.name);
-        const std::string extension = std::string(c.out) == "-" ? ".raw" : strrchr(c.out, '.');
+        const char *dot = strrchr(c.out, '.');
+        const std::string extension = dot ? dot : ".raw";
         ASSERT_EQ(run(with_output(c.args, "expected" + extension)), 0) << err;
         const std::string expected = slurp(path("expected" + extension));
         unlink(path("expected" + extension).c_str());

@@ -103,6 +103,14 @@ bool check_output(output_file &file, const char *option, const char *path, std::
         return check_stdout(file, error);
     file.name = printable_arg(path);
     file.target = path;
+    // A device, FIFO or socket is opened by its path as given: the kernel
+    // follows the links, /dev/stdout's among them, which name no file.
+    struct stat followed;
+    if (stat(path, &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+        file.direct = file.exists = true;
+        file.status = followed;
+        return true;
+    }
     if (!follow_links(file, error))
         return false;
     if (file.exists && S_ISDIR(file.status.st_mode))
