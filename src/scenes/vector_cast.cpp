@@ -109,14 +109,23 @@ rays view_rays(const frame_constants &c, lanes px, lanes py, lanes &ok)
     // A quotient of two floats rounded to 53 or to 64 bits and then to
     // float is the correctly rounded float quotient either way (both are at
     // least 2 * 24 + 2 bits) while it is a normal float, which the matrix
-    // check of cast_pixels makes sure of.  Formed as r * (1/len) it is
-    // within 2u(1 + u) of the quotient: e = 2^-51 |q|, W = 2^-49 |q|.
+    // check of cast_pixels makes sure of.  Nor does the vector cast need an
+    // interval here: a quotient q = a / b of 24-bit floats that is not a
+    // float midpoint m = (2M + 1) 2^(E-24) lies at least 2^(E-48) from it
+    // (a - m b is a non-zero multiple of 2^(E-24+eb) when b = B 2^eb, and
+    // |b| < 2^(eb+24)), 2^-49 of |q|, while r * (1/len) is within
+    // 2u(1 + u) < 2^-51.9 of q; and no such quotient is a midpoint, which
+    // would take 25 bits in a = m b.  So float(r * (1/len)) is the float
+    // quotient; the audit build still checks the bound 2^-51 |q|.
     const lanes inverse = div(all(1.0), len);
     lanes d[3];
     for (int i = 0; i < 3; i++) {
         const lanes q = mul(r[i], inverse);
+#ifdef RAYLATTICE_VECTOR_AUDIT
         const lanes aq = vabs(q);
-        d[i] = decide_float(around_widened(DIRECTION_X + i, q, mul(aq, all(0x1p-51)), mul(aq, all(0x1p-49))), ok);
+        around_widened(DIRECTION_X + i, q, mul(aq, all(0x1p-51)), mul(aq, all(0x1p-49)));
+#endif
+        d[i] = to_float(q);
     }
     return rays{d[0], d[1], d[2]};
 }

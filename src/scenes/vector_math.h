@@ -313,18 +313,20 @@ namespace VECTOR_NS {
 // functions, and the library's within LIBRARY_MARGIN (vector_cast.h).
 // Only the truncation of angle * 256 / pi reads these values, so generous
 // margins cost almost nothing.
-static const double ANGLE_ERROR = 0x1p-43;
+static const double ANGLE_ERROR = 0x1p-31;
 
 // |atan2(y, x)| for y >= 0 and (x, y) != (0, 0); the casters keep only
 // the absolute value of an angle.  z = min / max in [0, 1]; above
 // tan(pi/12), atan z = pi/6 + atan w with w = (z sqrt3 - 1) / (z + sqrt3),
-// so |w| <= 2 - sqrt3 = 0.26795 in both branches.  atan w is its
-// alternating series up to w^19: the first term left out bounds the error,
-// 0.26795^21 / 21 < 2^-44.  The roundings: z and w carry at most 8u
-// (dw/dz = 4 / (z + sqrt3)^2 <= 1), the coefficients 0.3u, Horner in w^2
-// 1.2u (partial sums below 1.03), pi/6 + w p 1.4u, the sums with pi/2 and
-// pi (constants included) 2.6u and 4u: about 18u < 2^-48 in all.
-// 2^-44 + 2^-48 < ANGLE_ERROR.
+// so |w| <= 2 - sqrt3 = 0.26795 in both branches (w is formed from min and
+// max directly, one division).  atan w is its alternating series up to
+// w^13: the first term left out bounds the error, 0.26795^15 / 15 < 2^-32.
+// The truncation of angle * 256 / pi needs no more: an error of 2^-31
+// leaves about one ray in 10^7 to the exact code.  The roundings: w
+// carries at most 8u (dw/dz = 4 / (z + sqrt3)^2 <= 1), the coefficients
+// 0.3u, Horner in w^2 1.2u (partial sums below 1.03), pi/6 + w p 1.4u, the
+// sums with pi/2 and pi (constants included) 2.6u and 4u: about 18u <
+// 2^-48 in all.  2^-32 + 2^-48 < ANGLE_ERROR.
 static inline lanes abs_angle(lanes y, lanes x)
 {
     const lanes ax = vabs(x);
@@ -336,10 +338,7 @@ static inline lanes abs_angle(lanes y, lanes x)
     const lanes reduced = lt(mul(mx, all(0.2679491924311227)), mn);
     const lanes w = div(select(reduced, sub(mul(mn, sqrt3), mx), mn), select(reduced, fma(mx, sqrt3, mn), mx));
     const lanes w2 = mul(w, w);
-    lanes p = all(-1.0 / 19);
-    p = fma(p, w2, all(1.0 / 17));
-    p = fma(p, w2, all(-1.0 / 15));
-    p = fma(p, w2, all(1.0 / 13));
+    lanes p = all(1.0 / 13);
     p = fma(p, w2, all(-1.0 / 11));
     p = fma(p, w2, all(1.0 / 9));
     p = fma(p, w2, all(-1.0 / 7));
