@@ -18,6 +18,7 @@
 
 #include "composition.h"
 #include "exact_view.h"
+#include "fill_and_compose.h"
 #include "frame_loop.h"
 #include "interpolate_grid.h"
 #include "raylattice.h"
@@ -84,20 +85,28 @@ void set_up_frame_buffer()
         frame_rows[y] = frame[y];
 }
 
-enum stage_name { CAST, INTERPOLATE, COMPOSE, DRAW_STAGES, WHOLE_FRAME };
+// SEPARATE_DRAW is interpolate_grid, compose_frame and the thumbnail, one
+// after the other; FUSED_DRAW the fill fused with the composition and the
+// thumbnail, as the demo draws.
+enum stage_name { CAST, INTERPOLATE, COMPOSE, SEPARATE_DRAW, FUSED_DRAW, WHOLE_FRAME };
 
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+typedef void fused_fill(uint8_t *const *rows);
+
 // The demo's frame without the present; only the named stage is timed.
-// DRAW_STAGES is the interpolation, the composition and the thumbnail.
-void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed)
+// The separate stages run interpolate_grid and compose_picture, the others
+// the fused fill given (the one the demo takes unless a version is named).
+void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed,
+                  fused_fill *fill)
 {
     set_up_frame_buffer();
     path_walker w{&path, {}, 0};
     start_path(w);
+    const bool separate = timed == INTERPOLATE || timed == COMPOSE || timed == SEPARATE_DRAW;
     for (auto _ : st) {
         using clock = std::chrono::steady_clock;
         double seconds = 0;
@@ -108,15 +117,21 @@ void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed
         cast_scene(w.state.scene);
         if (timed == CAST)
             seconds = seconds_since(t);
-        if (timed == INTERPOLATE || timed == DRAW_STAGES)
+        if (timed == INTERPOLATE || timed == SEPARATE_DRAW || timed == FUSED_DRAW)
             t = clock::now();
-        interpolate_grid();
-        if (timed == INTERPOLATE)
-            seconds = seconds_since(t);
-        if (timed == COMPOSE)
-            t = clock::now();
-        compose_picture(w.state, frame_rows);
-        if (timed == COMPOSE || timed == DRAW_STAGES || timed == WHOLE_FRAME)
+        if (separate) {
+            interpolate_grid();
+            if (timed == INTERPOLATE)
+                seconds = seconds_since(t);
+            if (timed == COMPOSE)
+                t = clock::now();
+            compose_picture(w.state, frame_rows);
+        } else {
+            fill(frame_rows);
+            if (w.state.show_thumbnail)
+                draw_thumbnail([](int x, int y, int colour) { frame[y][x] = (uint8_t)colour; });
+        }
+        if (timed != CAST && timed != INTERPOLATE)
             seconds = seconds_since(t);
         benchmark::DoNotOptimize(frame);
         st.SetIterationTime(seconds);
@@ -211,14 +226,16 @@ void register_benchmarks()
         {"cast_planes", &PLANES, CAST},
         {"interpolate_grid", &TUNNEL, INTERPOLATE},
         {"compose_and_thumbnail", &TUNNEL, COMPOSE},
-        {"interpolate_compose_thumbnail", &TUNNEL, DRAW_STAGES},
+        {"interpolate_compose_thumbnail/separate", &TUNNEL, SEPARATE_DRAW},
+        {"interpolate_compose_thumbnail", &TUNNEL, FUSED_DRAW},
         {"frame/tunnel", &TUNNEL, WHOLE_FRAME},
         {"frame/sphere_inside", &SPHERE_INSIDE, WHOLE_FRAME},
         {"frame/sphere_outside", &SPHERE_OUTSIDE, WHOLE_FRAME},
         {"frame/planes", &PLANES, WHOLE_FRAME},
     };
     for (const timed_stage &s : stages)
-        benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage)->UseManualTime();
+        benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage, fill_and_compose)
+            ->UseManualTime();
     const scene_path *baselines[] = {&TUNNEL, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES};
     for (const scene_path *p : baselines)
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
@@ -294,6 +311,10 @@ void print_ratios(const std::map<std::string, double> &ns)
         std::printf("  interpolate + compose + thumbnail / memory floor %7.2fx  (<= 4x)   %s\n", ratio,
                     ratio <= 4 ? "met" : "MISSED");
     }
+    // The same stages as two passes, for comparison: no target.
+    if (known("interpolate_compose_thumbnail/separate") && known("memory_floor"))
+        std::printf("  the same in two passes / memory floor            %7.2fx\n",
+                    ns.at("interpolate_compose_thumbnail/separate") / ns.at("memory_floor"));
 }
 
 } // namespace

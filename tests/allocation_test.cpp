@@ -68,6 +68,23 @@ TEST_P(AllocationTest, FramesAllocateNothing)
     EXPECT_EQ(counts.malloc_calls, 0);
 }
 
+// The sharp fill keeps its rays in arrays of its own, refining or not.
+TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
+{
+    loop_state state = initial_loop_state();
+    state.scene = GetParam();
+    const key_state no_keys{};
+    start_counting_allocations();
+    for (int frame = 0; frame < 60; frame++) {
+        cast_frame_filled(state, FILL_SHARP, frame % 2 ? (int)DEFAULT_REFINE : (int)REFINE_NONE);
+        compose_picture(state, rows);
+        apply_controls(state, no_keys);
+    }
+    const allocation_counts counts = stop_counting_allocations();
+    EXPECT_EQ(counts.new_calls, 0);
+    EXPECT_EQ(counts.malloc_calls, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryScene, AllocationTest,
                          ::testing::Values(SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES),
                          [](const ::testing::TestParamInfo<int> &info) {

@@ -35,10 +35,15 @@ void advance_camera(loop_state &state)
     make_view_matrix(view_matrix, angle_x, angle_y, angle_z);
 }
 
-void cast_frame(loop_state &state)
+void cast_lattice(loop_state &state)
 {
     advance_camera(state);
     cast_scene(state.scene);
+}
+
+void cast_frame(loop_state &state)
+{
+    cast_lattice(state);
     interpolate_grid();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "composition.h"
+#include "fill_and_compose.h"
 #include "sharp_fill.h"
 
 struct loop_state {
@@ -25,8 +26,11 @@ loop_state initial_loop_state();
 // Moves the camera one step along its path and rebuilds view_matrix.
 void advance_camera(loop_state &state);
 
-// One frame's numeric work: the camera step, the current scene's caster
-// and the interpolation.  The grid is then ready to be composed.
+// The camera step and the current scene's caster: the lattice of the frame.
+void cast_lattice(loop_state &state);
+
+// One frame's numeric work: cast_lattice and the interpolation.  The grid
+// is then ready to be composed.
 void cast_frame(loop_state &state);
 
 // Applies every key that is down, in the order F1, F2, F3, Backspace,
@@ -111,18 +115,31 @@ inline void compose_picture(const loop_state &state, uint8_t *const *rows)
     compose_picture(state, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
 }
 
-// A frame up to its presentation: cast_frame, then compose_picture.  The
-// caller then presents the frame and applies the keys.  The demo and the
-// recorder both draw through this one path.
+// The picture of the frame whose lattice was just cast: the grid filled and
+// the frame composed in one pass (fill_and_compose, the same grid and the
+// same pixels as interpolate_grid and then compose_frame), then the
+// thumbnail while it is on.
+template <class PutDot>
+inline void fill_and_compose_picture(const loop_state &state, uint8_t *const *rows, PutDot put_dot)
+{
+    fill_and_compose(rows);
+    if (state.show_thumbnail)
+        draw_thumbnail(put_dot);
+}
+
+// A frame up to its presentation: cast_lattice, then
+// fill_and_compose_picture.  The caller then presents the frame and
+// applies the keys.  The demo and the recorder both draw through this one
+// path.
 template <class PutDot>
 inline void draw_frame(loop_state &state, uint8_t *const *rows, PutDot put_dot)
 {
-    cast_frame(state);
-    compose_picture(state, rows, put_dot);
+    cast_lattice(state);
+    fill_and_compose_picture(state, rows, put_dot);
 }
 
+// The same with the thumbnail's dots written straight into rows.
 inline void draw_frame(loop_state &state, uint8_t *const *rows)
 {
-    cast_frame(state);
-    compose_picture(state, rows);
+    draw_frame(state, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
 }

@@ -88,13 +88,17 @@ inline void compose_view(int view, const loop_state &state, uint8_t *const *rows
 
 // A frame up to its presentation in the given view: cast_frame, the exact
 // cast of the same camera when the view shows it, then compose_view.  The
-// lattice view costs what it always did.
+// lattice view is draw_frame: the same grid and picture, with the fill and
+// the composition in one pass.
 template <class PutDot>
 inline void draw_view_frame(loop_state &state, int view, uint8_t *const *rows, PutDot put_dot)
 {
+    if (view == VIEW_LATTICE) {
+        draw_frame(state, rows, put_dot);
+        return;
+    }
     cast_frame(state);
-    if (view != VIEW_LATTICE)
-        cast_exact_view(state.scene, exact_grid);
+    cast_exact_view(state.scene, exact_grid);
     compose_view(view, state, rows, put_dot);
 }
 
@@ -105,6 +109,10 @@ template <class PutDot>
 inline long draw_view_frame(loop_state &state, int view, int fill, int threshold, uint8_t *const *rows,
                             PutDot put_dot)
 {
+    if (view == VIEW_LATTICE && fill == FILL_DEMO) {
+        draw_frame(state, rows, put_dot);
+        return LATTICE_COLUMNS * LATTICE_ROWS;
+    }
     const long rays = cast_frame_filled(state, fill, threshold);
     if (view != VIEW_LATTICE)
         cast_exact_view(state.scene, exact_grid);

@@ -3,30 +3,8 @@
 
 #include <cstring>
 
+#include "block_steps.h"
 #include "raylattice.h"
-
-// The fixed-point quantities of one component of one block.  The steps are
-// corner differences * 256 shifted right unsigned: a negative difference
-// leaves an excess of 2^29 (or 2^26 for the cross step), a multiple of
-// 2^26 however often it is added, and bits 8..23 that are stored are those
-// of the exact signed steps.
-struct block_steps {
-    uint32_t left, right_step, down_step, cross_step;
-};
-
-static block_steps steps_of(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br)
-{
-    return block_steps{tl << 8, ((tr - tl) << 8) >> 3, ((bl - tl) << 8) >> 3,
-                       ((tl - tr - bl + br) << 8) >> 6};
-}
-
-// The steps times 256, modulo 2^32: every running value built from them is
-// the true one times 256, so bits 16..31 hold the bits 8..23 a cell stores.
-// Multiplying by 256 modulo 2^32 commutes with the wrapping additions.
-static block_steps shifted_up(block_steps s)
-{
-    return block_steps{s.left << 8, s.right_step << 8, s.down_step << 8, s.cross_step << 8};
-}
 
 // Four 32-bit lanes, one per row: the running values of rows j..j+3 of a
 // block, stepped together.
@@ -73,10 +51,8 @@ static row_lanes cells_of(row_lanes u, row_lanes v)
 // sits one column left of the lattice, and column X + 7 of row Y is TR.
 static void interpolate_block(int X, int Y)
 {
-    const tex_coord tl = grid.cell[X][Y], tr = grid.cell[X + 8][Y];
-    const tex_coord bl = grid.cell[X][Y + 8], br = grid.cell[X + 8][Y + 8];
-    row_values u = start_rows(shifted_up(steps_of(tl.u, tr.u, bl.u, br.u)));
-    row_values v = start_rows(shifted_up(steps_of(tl.v, tr.v, bl.v, br.v)));
+    row_values u = start_rows(block_steps_at(X, Y, &tex_coord::u));
+    row_values v = start_rows(block_steps_at(X, Y, &tex_coord::v));
 
     for (int x = X; x < X + 8; x++) {
         for (int half = 0; half < 2; half++) {
