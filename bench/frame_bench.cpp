@@ -218,18 +218,20 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     }
 }
 
-// The whole frame with the sharp fill in place of the caster and the
-// interpolation: the camera step, sharp_fill at the given threshold, the
-// composition and the thumbnail.  The rays cast are reported per frame.
-void sharp_frame(benchmark::State &st, const scene_path &path, int threshold)
+// The whole frame with the given fill: the camera step, the caster and the
+// interpolation or the sharp fill at the given threshold, the composition
+// and the thumbnail.  Run for exactly one pass of the camera path, so the
+// fills are set against each other over the same frames (the sharp fill's
+// cost depends on the frame: from outside the sphere it falls as the
+// camera draws away).  The rays cast are reported per frame.
+void fill_frame(benchmark::State &st, const scene_path &path, int fill, int threshold)
 {
     set_up_frame_buffer();
     path_walker w{&path, {}, 0};
     start_path(w);
     double rays = 0;
     for (auto _ : st) {
-        advance_camera(w.state);
-        rays += (double)sharp_fill(w.state.scene, threshold);
+        rays += (double)cast_frame_filled(w.state, fill, threshold);
         compose_picture(w.state, frame_rows);
         benchmark::DoNotOptimize(frame);
         next_frame(w);
@@ -302,12 +304,19 @@ void register_benchmarks()
         for (const scene_path *p : baselines)
             benchmark::RegisterBenchmark((std::string(c.name) + p->name).c_str(), cast_only, *p, c.variant)
                 ->UseManualTime();
-    for (const scene_path *p : baselines) {
-        benchmark::RegisterBenchmark((std::string("sharp_frame/") + p->name).c_str(), sharp_frame, *p,
-                                     (int)DEFAULT_REFINE);
-        benchmark::RegisterBenchmark((std::string("sharp_frame_none/") + p->name).c_str(), sharp_frame,
-                                     *p, (int)REFINE_NONE);
-    }
+    struct fill_run {
+        const char *name;
+        int fill, threshold;
+    };
+    const fill_run fills[] = {{"fill_frame/demo/", FILL_DEMO, DEFAULT_REFINE},
+                              {"fill_frame/sharp/", FILL_SHARP, DEFAULT_REFINE},
+                              {"fill_frame/sharp_none/", FILL_SHARP, REFINE_NONE}};
+    for (const scene_path *p : baselines)
+        for (const fill_run &f : fills)
+            benchmark::RegisterBenchmark((std::string(f.name) + p->name).c_str(), fill_frame, *p, f.fill,
+                                         f.threshold)
+                ->Iterations(PATH_FRAMES)
+                ->Unit(benchmark::kMicrosecond);
 }
 
 // Keeps the median real time of every benchmark (the single time when it
@@ -359,11 +368,11 @@ void print_ratios(const std::map<std::string, double> &ns)
                     ratio >= 50 ? "met" : "MISSED");
     }
     for (const char *scene : scenes) {
-        const std::string frame_name = std::string("frame/") + scene;
-        const std::string sharp = std::string("sharp_frame/") + scene;
-        if (!known(frame_name) || !known(sharp))
+        const std::string demo = std::string("fill_frame/demo/") + scene;
+        const std::string sharp = std::string("fill_frame/sharp/") + scene;
+        if (!known(demo) || !known(sharp))
             continue;
-        const double ratio = ns.at(sharp) / ns.at(frame_name);
+        const double ratio = ns.at(sharp) / ns.at(demo);
         std::printf("  sharp fill (T %d) / demo fill, whole frame, %-15s %5.1fx  (<= 3x)  %s\n",
                     (int)DEFAULT_REFINE, scene, ratio, ratio <= 3 ? "met" : "MISSED");
     }

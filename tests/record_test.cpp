@@ -805,12 +805,14 @@ TEST_F(recorder, failed_run_leaves_an_existing_output_as_it_was)
 
 TEST_F(recorder, interrupted_run_leaves_no_file)
 {
+    // Long enough to be interrupted; its 128 MB of raw frames must fit the
+    // free space, which is checked before the first frame.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(127);
-        execl(RECORDER_PATH, RECORDER_PATH, "--frames", "10000", "-o", "long.gif", "--raw",
+        execl(RECORDER_PATH, RECORDER_PATH, "--frames", "2000", "-o", "long.gif", "--raw",
               "long.raw", (char *)nullptr);
         _exit(127);
     }
