@@ -1,5 +1,5 @@
-// The casters' rays four at a time in double precision (AVX2 and FMA; this
-// file alone is built for them).  Each value goes with a bound on its
+// The casters' rays eight at a time in double precision (AVX2 and FMA;
+// this file alone is built for them).  Each value goes with a bound on its
 // distance from what the extended-precision code holds at the same step
 // (vector_math.h); a ray with any decision left open is cast again by that
 // code, so every cell is the one it would store.
@@ -277,14 +277,12 @@ void store_words(uint32_t *words, __m256d hit, __m128i u, __m128i v)
 
 typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
 
-// Eight pixels (x[i], y[i]), i < n; the lanes beyond n repeat the last.
+// Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
+// and py; the lanes beyond n repeat the last.
 template <surface_cells surface>
-__attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x, const int *y, int n)
+__attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
+                                         lanes py)
 {
-    const lanes px{_mm256_setr_pd(plane.x[x[0]], plane.x[x[1]], plane.x[x[2]], plane.x[x[3]]),
-                   _mm256_setr_pd(plane.x[x[4]], plane.x[x[5]], plane.x[x[6]], plane.x[x[7]])};
-    const lanes py{_mm256_setr_pd(plane.y[y[0]], plane.y[y[1]], plane.y[y[2]], plane.y[y[3]]),
-                   _mm256_setr_pd(plane.y[y[4]], plane.y[y[5]], plane.y[y[6]], plane.y[y[7]])};
     okay ok = all_okay(), ok_hit = all_okay();
     const rays r = view_rays(c, px, py, ok);
     const cells got = surface(c, r, ok, ok_hit);
@@ -318,16 +316,84 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
 #endif
 }
 
+// The view-plane coordinates as doubles, and the lattice as a list of
+// batches (the last one padded with its last ray), so that a batch loads
+// its coordinates instead of gathering them.
+struct plane_table {
+    alignas(32) double x[GRID_COLUMNS + 7];
+    alignas(32) double y[GRID_ROWS];
+};
+
+constexpr plane_table make_plane_table()
+{
+    plane_table t{};
+    for (int x = 0; x < GRID_COLUMNS; x++)
+        t.x[x] = plane.x[x];
+    for (int y = 0; y < GRID_ROWS; y++)
+        t.y[y] = plane.y[y];
+    return t;
+}
+
+constexpr plane_table plane_doubles = make_plane_table();
+
+enum { LATTICE_RAYS = LATTICE_COLUMNS * LATTICE_ROWS, LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
+
+struct lattice_table {
+    int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
+    alignas(32) double px[LATTICE_SLOTS];
+    alignas(32) double py[LATTICE_SLOTS];
+};
+
+constexpr lattice_table make_lattice_table()
+{
+    lattice_table t{};
+    for (int i = 0; i < LATTICE_SLOTS; i++) {
+        const int ray = i < LATTICE_RAYS ? i : LATTICE_RAYS - 1;
+        t.x[i] = ray % LATTICE_COLUMNS * LATTICE_STEP;
+        t.y[i] = ray / LATTICE_COLUMNS * LATTICE_STEP;
+        t.px[i] = plane.x[t.x[i]];
+        t.py[i] = plane.y[t.y[i]];
+    }
+    return t;
+}
+
+constexpr lattice_table lattice = make_lattice_table();
+
+lanes load(const double *p) { return lanes{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
+
 template <surface_cells surface>
 void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count)
 {
+    if (x_first == 0 && x_step == LATTICE_STEP && x_count == LATTICE_COLUMNS && y_first == 0 &&
+        y_step == LATTICE_STEP && y_count == LATTICE_ROWS) {
+        for (int i = 0; i < LATTICE_RAYS; i += 8)
+            cast_batch<surface>(c, lattice.x + i, lattice.y + i, LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8,
+                                load(lattice.px + i), load(lattice.py + i));
+        return;
+    }
     int x[8], y[8], n = 0;
+    if (x_step == 1 && x_count % 8 == 0) {
+        for (int j = 0; j < y_count; j++) {
+            const int row = y_first + j * y_step;
+            for (int i = 0; i < 8; i++)
+                y[i] = row;
+            for (int i = 0; i < x_count; i += 8) {
+                for (int k = 0; k < 8; k++)
+                    x[k] = x_first + i + k;
+                cast_batch<surface>(c, x, y, 8, load(plane_doubles.x + x_first + i), all(plane_doubles.y[row]));
+            }
+        }
+        return;
+    }
+    alignas(32) double px[8], py[8];
     for (int j = 0; j < y_count; j++)
         for (int i = 0; i < x_count; i++) {
             x[n] = x_first + i * x_step;
             y[n] = y_first + j * y_step;
+            px[n] = plane_doubles.x[x[n]];
+            py[n] = plane_doubles.y[y[n]];
             if (++n == 8) {
-                cast_batch<surface>(c, x, y, 8);
+                cast_batch<surface>(c, x, y, 8, load(px), load(py));
                 n = 0;
             }
         }
@@ -335,8 +401,10 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
         for (int i = n; i < 8; i++) {
             x[i] = x[n - 1];
             y[i] = y[n - 1];
+            px[i] = px[n - 1];
+            py[i] = py[n - 1];
         }
-        cast_batch<surface>(c, x, y, n);
+        cast_batch<surface>(c, x, y, n, load(px), load(py));
     }
 }
 

@@ -1,4 +1,4 @@
-// Four rays at a time in double precision, each value carried with a bound
+// Eight rays at a time in double precision, each value carried with a bound
 // on its distance from the value the extended-precision code forms.
 //
 // Included only by the files built with -mavx2 -mfma.  Everything here is
