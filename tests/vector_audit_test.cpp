@@ -299,6 +299,7 @@ const aimed_case aimed_cases[] = {
 
 // Lattices of one aimed ray each, built so that an exact value lands on a
 // boundary or next to it while the double need not:
+// - the sphere along hx = +-hz;
 // - the planes with dx = dy: hx = cam_x + (H - cam_y) dx / dy, an integer
 //   up to the extended roundings when cam_x - cam_y is one;
 // - the planes from cam_z = 2^24 with dz = dy: hz = 2^24 + (H - cam_y)
@@ -306,6 +307,19 @@ const aimed_case aimed_cases[] = {
 //   is odd.
 void cast_constructed_ties(tally &t)
 {
+    // The sphere seen along hx = +-hz (longitude 64 or 192 exactly) from
+    // cameras on those planes, the point (hx, hz) different each time.
+    for (int i = 0; i < 16; i++) {
+        const float c = 7.25f * i - 50;
+        const float sides[] = {1, -1};
+        for (float side : sides) {
+            cam_x = side * c;
+            cam_y = 3.0f * i - 20;
+            cam_z = c;
+            view_matrix = mat3{{{0, 0, side}, {0, 0, 0.05f * i - 0.4f}, {0, 0, 1}}};
+            cast_audited(SCENE_SPHERE, LATTICE_STEP, t);
+        }
+    }
     for (int i = 0; i < 64; i++) {
         cam_y = 0.125f * i - 4;
         cam_x = cam_y + 3;

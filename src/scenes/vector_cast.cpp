@@ -84,7 +84,7 @@ bounded scaled(bounded a, double power_of_two)
 
 // view_ray: apply_matrix to (px, py, 1), then normalize.  The components
 // come out as floats, decided exactly or cleared in ok.
-rays view_rays(const frame_constants &c, lanes px, lanes py, lanes &ok)
+rays view_rays(const frame_constants &c, lanes px, lanes py, okay &ok)
 {
     const lanes apx = vabs(px), apy = vabs(py);
     lanes r[3];
@@ -94,12 +94,12 @@ rays view_rays(const frame_constants &c, lanes px, lanes py, lanes &ok)
         // roundings to double, and + 0 turns an all-zero row into +0 as
         // the extended sum gives it.  Each of the four roundings is within
         // (u or w) (|p0| + |p1| + |p2|) (1 + u), so |v - X| <= e =
-        // 2^-51.9 S with S = |p0| + |p1| + |p2|; W = 2^-50 (S + |v|)
-        // covers e and around's own 2^-50 |v|.
+        // 2^-51.9 S with S = |p0| + |p1| + |p2|; W = 2^-49 S covers e and
+        // around's own 2^-50 |v| (|v| <= S (1 + 2^-51)).
         const lanes v = add(fma(c.m[i][0], px, fma(c.m[i][1], py, c.m[i][2])), zero());
         const lanes S = fma(c.abs_m[i][0], apx, fma(c.abs_m[i][1], apy, c.abs_m[i][2]));
         const lanes e = mul(S, all(0x1p-51));
-        r[i] = decide_float(around_widened(ROW_X + i, v, e, mul(add(S, vabs(v)), all(0x1p-50))), ok);
+        r[i] = decide_float(around_widened(ROW_X + i, v, e, mul(S, all(0x1p-49))), ok);
     }
     // normalize: x^2 + y^2 + z^2, exact squares summed with two roundings
     // in each format, so |v - X| <= 2^-51.9 v; W = 2^-49 v covers it.
@@ -109,14 +109,23 @@ rays view_rays(const frame_constants &c, lanes px, lanes py, lanes &ok)
     // A quotient of two floats rounded to 53 or to 64 bits and then to
     // float is the correctly rounded float quotient either way (both are at
     // least 2 * 24 + 2 bits) while it is a normal float, which the matrix
-    // check of cast_pixels makes sure of.  Formed as r * (1/len) it is
-    // within 2u(1 + u) of the quotient: e = 2^-51 |q|, W = 2^-49 |q|.
+    // check of cast_pixels makes sure of.  Nor does the vector cast need an
+    // interval here: a quotient q = a / b of 24-bit floats that is not a
+    // float midpoint m = (2M + 1) 2^(E-24) lies at least 2^(E-48) from it
+    // (a - m b is a non-zero multiple of 2^(E-24+eb) when b = B 2^eb, and
+    // |b| < 2^(eb+24)), 2^-49 of |q|, while r * (1/len) is within
+    // 2u(1 + u) < 2^-51.9 of q; and no such quotient is a midpoint, which
+    // would take 25 bits in a = m b.  So float(r * (1/len)) is the float
+    // quotient; the audit build still checks the bound 2^-51 |q|.
     const lanes inverse = div(all(1.0), len);
     lanes d[3];
     for (int i = 0; i < 3; i++) {
         const lanes q = mul(r[i], inverse);
+#ifdef RAYLATTICE_VECTOR_AUDIT
         const lanes aq = vabs(q);
-        d[i] = decide_float(around_widened(DIRECTION_X + i, q, mul(aq, all(0x1p-51)), mul(aq, all(0x1p-49))), ok);
+        around_widened(DIRECTION_X + i, q, mul(aq, all(0x1p-51)), mul(aq, all(0x1p-49)));
+#endif
+        d[i] = to_float(q);
     }
     return rays{d[0], d[1], d[2]};
 }
@@ -124,7 +133,7 @@ rays view_rays(const frame_constants &c, lanes px, lanes py, lanes &ok)
 // quadric_root: D = b^2 - 4ak, the hit where D > 0, s = float(sqrt D), the
 // near root where it is positive, else the far root.  Decisions that only a
 // hit takes go to ok_hit.
-lanes quadric_root(bounded a, bounded h, lanes k, bounded &t, lanes &ok, lanes &ok_hit)
+lanes quadric_root(bounded a, bounded h, lanes k, bounded &t, okay &ok, okay &ok_hit)
 {
     const bounded b = doubled(h);
     const bounded D = sub(mul(b, b), mul(scaled(a, 4), exact(k)));
@@ -160,7 +169,7 @@ struct cells {
     lanes hit;
 };
 
-cells planes_cells(const frame_constants &c, const rays &r, lanes &, lanes &ok_hit)
+cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit)
 {
     // dy is a float, known exactly: the plane choice is exact.
     const lanes up = lt(zero(), r.dy);
@@ -175,7 +184,7 @@ cells planes_cells(const frame_constants &c, const rays &r, lanes &, lanes &ok_h
 
 ints no_ints() { return ints{_mm_setzero_si128(), _mm_setzero_si128()}; }
 
-cells tunnel_cells(const frame_constants &c, const rays &r, lanes &ok, lanes &ok_hit)
+cells tunnel_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
 {
     const bounded a = add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy)));
     const bounded h = add(exact(mul(r.dx, c.cx)), exact(mul(r.dy, c.cy)));
@@ -191,7 +200,7 @@ cells tunnel_cells(const frame_constants &c, const rays &r, lanes &ok, lanes &ok
     // shift / (m - shift); m = max(|hx|, |hy|) is below the distance.
     const lanes shift = add(to_double_bound(hx), to_double_bound(hy));
     const lanes room = sub(vmax(vabs(hx.v), vabs(hy.v)), shift);
-    ok_hit = lanes_and(ok_hit, lt(zero(), room));
+    keep(ok_hit, lt(zero(), room));
     const lanes turn = mul(shift, reciprocal_above(room));
     const lanes theta_e = add(all(ANGLE_ERROR + LIBRARY_MARGIN), turn);
     const bounded angle = angle_term(abs_angle(vabs(hy.v), hx.v), theta_e);
@@ -199,7 +208,7 @@ cells tunnel_cells(const frame_constants &c, const rays &r, lanes &ok, lanes &ok
     return cells{u, truncate_exact_abs(hz, ok_hit), hit};
 }
 
-cells sphere_cells(const frame_constants &c, const rays &r, lanes &ok, lanes &ok_hit)
+cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
 {
     const bounded a = add(add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy))), exact(mul(r.dz, r.dz)));
     const bounded h = add(add(exact(mul(r.dx, c.cx)), exact(mul(r.dy, c.cy))), exact(mul(r.dz, c.cz)));
@@ -224,7 +233,7 @@ cells sphere_cells(const frame_constants &c, const rays &r, lanes &ok, lanes &ok
     const bounded q{qv, rounded_bound(qv, mul(hy.e, all(1 / 599.0)))};
     const lanes qe = to_double_bound(q);
     const lanes qmax = mul(add(vabs(q.v), qe), all(1 + 0x1p-50));
-    ok_hit = lanes_and(ok_hit, lt(qmax, all(1.0)));
+    keep(ok_hit, lt(qmax, all(1.0)));
     const lanes room = mul(sub(all(1.0), qmax), add(all(1.0), qmax));
     const lanes slope = mul(lanes{_mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(room.h0))),
                                   _mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(room.h1)))},
@@ -237,7 +246,7 @@ cells sphere_cells(const frame_constants &c, const rays &r, lanes &ok, lanes &ok
 
     // v: atan2 of the float hz and hx, exact inputs; on the polar axis
     // (both 0) the exact code decides.
-    ok_hit = lanes_and(ok_hit, lt(zero(), vmax(vabs(hx), vabs(hz))));
+    keep(ok_hit, lt(zero(), vmax(vabs(hx), vabs(hz))));
     const bounded longitude = angle_term(abs_angle(vabs(hz), hx), all(ANGLE_ERROR + LIBRARY_MARGIN));
     const ints u = decide_truncate(LATITUDE_U, latitude, ok_hit);
     return cells{u, decide_truncate(LONGITUDE_V, longitude, ok_hit), hit};
@@ -266,7 +275,7 @@ void store_words(uint32_t *words, __m256d hit, __m128i u, __m128i v)
     _mm_store_si128(reinterpret_cast<__m128i *>(words), packed);
 }
 
-typedef cells (*surface_cells)(const frame_constants &, const rays &, lanes &, lanes &);
+typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
 
 // Eight pixels (x[i], y[i]), i < n; the lanes beyond n repeat the last.
 template <surface_cells surface>
@@ -276,7 +285,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
                    _mm256_setr_pd(plane.x[x[4]], plane.x[x[5]], plane.x[x[6]], plane.x[x[7]])};
     const lanes py{_mm256_setr_pd(plane.y[y[0]], plane.y[y[1]], plane.y[y[2]], plane.y[y[3]]),
                    _mm256_setr_pd(plane.y[y[4]], plane.y[y[5]], plane.y[y[6]], plane.y[y[7]])};
-    lanes ok = all_set(), ok_hit = all_set();
+    okay ok = all_okay(), ok_hit = all_okay();
     const rays r = view_rays(c, px, py, ok);
     const cells got = surface(c, r, ok, ok_hit);
     // A miss stores 0, 0.  A ray is cast again if a decision it needed was
@@ -284,7 +293,8 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
     alignas(16) uint32_t words[8];
     store_words(words, got.hit.h0, got.u.h0, got.v.h0);
     store_words(words + 4, got.hit.h1, got.u.h1, got.v.h1);
-    const int redo = ~mask_bits(lanes_and(ok, select(got.hit, ok_hit, all_set()))) & 0xFF;
+    const int hit = mask_bits(got.hit);
+    const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & 0xFF;
     for (int j = 0; j < n; j++) {
         tex_coord &cell = c.out->cell[x[j]][y[j]];
 #ifdef RAYLATTICE_VECTOR_AUDIT

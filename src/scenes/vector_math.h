@@ -39,6 +39,14 @@ struct bounded {
     lanes v, e;
 };
 
+// Which lanes are still decided: the comparisons of doubles clear lanes of
+// wide, the float and integer decisions (compared in 32-bit lanes, which
+// saves widening each mask) lanes of narrow.
+struct okay {
+    lanes wide;
+    __m128i narrow0, narrow1;
+};
+
 #define EACH(expr)                                                                                                     \
     lanes r;                                                                                                           \
     {                                                                                                                  \
@@ -91,6 +99,23 @@ static inline lanes to_float(lanes a) { EACH(_mm256_cvtps_pd(_mm256_cvtpd_ps(hal
 static inline int mask_bits(lanes m)
 {
     return _mm256_movemask_pd(m.h0) | _mm256_movemask_pd(m.h1) << 4;
+}
+static inline void keep(okay &ok, lanes condition) { ok.wide = lanes_and(ok.wide, condition); }
+static inline void keep_narrow(okay &ok, __m128i c0, __m128i c1)
+{
+    ok.narrow0 = _mm_and_si128(ok.narrow0, c0);
+    ok.narrow1 = _mm_and_si128(ok.narrow1, c1);
+}
+static inline okay all_okay()
+{
+    const __m128i ones = _mm_set1_epi32(-1);
+    return okay{all_set(), ones, ones};
+}
+// The lanes decided throughout, one bit each.
+static inline int okay_bits(const okay &ok)
+{
+    return mask_bits(ok.wide) & (_mm_movemask_ps(_mm_castsi128_ps(ok.narrow0)) |
+                                 _mm_movemask_ps(_mm_castsi128_ps(ok.narrow1)) << 4);
 }
 #undef EACH
 
@@ -148,10 +173,10 @@ struct divisor {
     lanes inverse, room_inverse;
 };
 
-static inline divisor make_divisor(bounded b, lanes &ok)
+static inline divisor make_divisor(bounded b, okay &ok)
 {
     const lanes room = sub(vabs(b.v), b.e);
-    ok = lanes_and(ok, lt(zero(), room));
+    keep(ok, lt(zero(), room));
     return divisor{b, div(all(1.0), b.v), reciprocal_above(room)};
 }
 
@@ -211,14 +236,16 @@ static inline interval around(int decision, bounded a)
 // float(X): rounding to float is monotonic, so float(lo) <= float(X) <=
 // float(hi), and where the two ends agree bit for bit (the sign of a zero
 // included) so does float(X).  Returns float(X) widened to double.
-static inline lanes decide_float(interval i, lanes &ok)
+static inline lanes decide_float(interval i, okay &ok)
 {
-    const lanes flo = to_float(i.lo);
-    ok = lanes_and(ok, same_bits(flo, to_float(i.hi)));
-    return flo;
+    const __m128 lo0 = _mm256_cvtpd_ps(i.lo.h0), lo1 = _mm256_cvtpd_ps(i.lo.h1);
+    const __m128 hi0 = _mm256_cvtpd_ps(i.hi.h0), hi1 = _mm256_cvtpd_ps(i.hi.h1);
+    keep_narrow(ok, _mm_cmpeq_epi32(_mm_castps_si128(lo0), _mm_castps_si128(hi0)),
+                _mm_cmpeq_epi32(_mm_castps_si128(lo1), _mm_castps_si128(hi1)));
+    return lanes{_mm256_cvtps_pd(lo0), _mm256_cvtps_pd(lo1)};
 }
 
-static inline lanes decide_float(int decision, bounded a, lanes &ok)
+static inline lanes decide_float(int decision, bounded a, okay &ok)
 {
     return decide_float(around(decision, a), ok);
 }
@@ -231,7 +258,7 @@ static inline lanes decide_float(int decision, bounded a, lanes &ok)
 // (m_lo, m_hi), so the double square root stays strictly inside too and
 // rounds to f.  double(X) lies in [lo, hi], so lo and hi inside those
 // limits decide.  The roundings of the two limits are inside 2^-49.
-static inline lanes decide_sqrt_float(interval i, lanes v, lanes &ok)
+static inline lanes decide_sqrt_float(interval i, lanes v, okay &ok)
 {
     lanes f, m_lo, m_hi;
     __m256d *fs[2] = {&f.h0, &f.h1}, *los[2] = {&m_lo.h0, &m_lo.h1}, *his[2] = {&m_hi.h0, &m_hi.h1};
@@ -245,23 +272,23 @@ static inline lanes decide_sqrt_float(interval i, lanes v, lanes &ok)
         *his[h] = _mm256_mul_pd(_mm256_add_pd(*fs[h], above), _mm256_set1_pd(0.5));
     }
     // f > 0 and finite: its neighbours are then the floats beside it.
-    ok = lanes_and(ok, lanes_and(lt(zero(), f), lt(f, all(0x1p127))));
-    ok = lanes_and(ok, lt(mul(mul(m_lo, m_lo), all(1 + 0x1p-49)), i.lo));
-    ok = lanes_and(ok, lt(i.hi, mul(mul(m_hi, m_hi), all(1 - 0x1p-49))));
+    keep(ok, lanes_and(lt(zero(), f), lt(f, all(0x1p127))));
+    keep(ok, lt(mul(mul(m_lo, m_lo), all(1 + 0x1p-49)), i.lo));
+    keep(ok, lt(i.hi, mul(mul(m_hi, m_hi), all(1 - 0x1p-49))));
     return f;
 }
 
-static inline lanes decide_sqrt_float(int decision, bounded a, lanes &ok)
+static inline lanes decide_sqrt_float(int decision, bounded a, okay &ok)
 {
     return decide_sqrt_float(around(decision, a), a.v, ok);
 }
 
 // X > 0: true where lo > 0, false where hi <= 0, undecided in between.
-static inline lanes decide_positive(int decision, bounded a, lanes &ok)
+static inline lanes decide_positive(int decision, bounded a, okay &ok)
 {
     const interval i = around(decision, a);
     const lanes yes = lt(zero(), i.lo);
-    ok = lanes_and(ok, lanes_or(yes, le(i.hi, zero())));
+    keep(ok, lanes_or(yes, le(i.hi, zero())));
     return yes;
 }
 
@@ -269,27 +296,27 @@ static inline lanes decide_positive(int decision, bounded a, lanes &ok)
 // cvttpd2dq gives the same 0x80000000 for NaN and for everything beyond
 // 2^31 at both ends, so two equal truncations count only when they are
 // not that value: then lo and hi are both in range.
-static inline __m128i truncate_half(__m256d lo, __m256d hi, __m256d &ok)
+static inline __m128i truncate_half(__m256d lo, __m256d hi, __m128i &ok)
 {
     const __m128i tlo = _mm256_cvttpd_epi32(lo), thi = _mm256_cvttpd_epi32(hi);
     const __m128i good = _mm_andnot_si128(_mm_cmpeq_epi32(tlo, _mm_set1_epi32(INT32_MIN)), _mm_cmpeq_epi32(tlo, thi));
-    ok = _mm256_and_pd(ok, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(good)));
+    ok = _mm_and_si128(ok, good);
     return tlo;
 }
 
-static inline ints truncate_interval(lanes lo, lanes hi, lanes &ok)
+static inline ints truncate_interval(lanes lo, lanes hi, okay &ok)
 {
-    return ints{truncate_half(lo.h0, hi.h0, ok.h0), truncate_half(lo.h1, hi.h1, ok.h1)};
+    return ints{truncate_half(lo.h0, hi.h0, ok.narrow0), truncate_half(lo.h1, hi.h1, ok.narrow1)};
 }
 
-static inline ints decide_truncate(int decision, bounded a, lanes &ok)
+static inline ints decide_truncate(int decision, bounded a, okay &ok)
 {
     const interval i = around(decision, a);
     return truncate_interval(i.lo, i.hi, ok);
 }
 
 // The truncation of |X|: |X| lies in [max(lo, -hi, 0), max(hi, -lo)].
-static inline ints decide_truncate_abs(int decision, bounded a, lanes &ok)
+static inline ints decide_truncate_abs(int decision, bounded a, okay &ok)
 {
     const interval i = around(decision, a);
     const lanes alo = vmax(vmax(i.lo, negate(i.hi)), zero());
@@ -299,7 +326,7 @@ static inline ints decide_truncate_abs(int decision, bounded a, lanes &ok)
 
 // A float value already decided exactly (hz, for instance): its
 // truncation is exact once it is in range.
-static inline ints truncate_exact_abs(lanes x, lanes &ok)
+static inline ints truncate_exact_abs(lanes x, okay &ok)
 {
     const lanes ax = vabs(x);
     return truncate_interval(ax, ax, ok);
@@ -313,18 +340,20 @@ namespace VECTOR_NS {
 // functions, and the library's within LIBRARY_MARGIN (vector_cast.h).
 // Only the truncation of angle * 256 / pi reads these values, so generous
 // margins cost almost nothing.
-static const double ANGLE_ERROR = 0x1p-43;
+static const double ANGLE_ERROR = 0x1p-31;
 
 // |atan2(y, x)| for y >= 0 and (x, y) != (0, 0); the casters keep only
 // the absolute value of an angle.  z = min / max in [0, 1]; above
 // tan(pi/12), atan z = pi/6 + atan w with w = (z sqrt3 - 1) / (z + sqrt3),
-// so |w| <= 2 - sqrt3 = 0.26795 in both branches.  atan w is its
-// alternating series up to w^19: the first term left out bounds the error,
-// 0.26795^21 / 21 < 2^-44.  The roundings: z and w carry at most 8u
-// (dw/dz = 4 / (z + sqrt3)^2 <= 1), the coefficients 0.3u, Horner in w^2
-// 1.2u (partial sums below 1.03), pi/6 + w p 1.4u, the sums with pi/2 and
-// pi (constants included) 2.6u and 4u: about 18u < 2^-48 in all.
-// 2^-44 + 2^-48 < ANGLE_ERROR.
+// so |w| <= 2 - sqrt3 = 0.26795 in both branches (w is formed from min and
+// max directly, one division).  atan w is its alternating series up to
+// w^13: the first term left out bounds the error, 0.26795^15 / 15 < 2^-32.
+// The truncation of angle * 256 / pi needs no more: an error of 2^-31
+// leaves about one ray in 10^7 to the exact code.  The roundings: w
+// carries at most 8u (dw/dz = 4 / (z + sqrt3)^2 <= 1), the coefficients
+// 0.3u, Horner in w^2 1.2u (partial sums below 1.03), pi/6 + w p 1.4u, the
+// sums with pi/2 and pi (constants included) 2.6u and 4u: about 18u <
+// 2^-48 in all.  2^-32 + 2^-48 < ANGLE_ERROR.
 static inline lanes abs_angle(lanes y, lanes x)
 {
     const lanes ax = vabs(x);
@@ -336,10 +365,7 @@ static inline lanes abs_angle(lanes y, lanes x)
     const lanes reduced = lt(mul(mx, all(0.2679491924311227)), mn);
     const lanes w = div(select(reduced, sub(mul(mn, sqrt3), mx), mn), select(reduced, fma(mx, sqrt3, mn), mx));
     const lanes w2 = mul(w, w);
-    lanes p = all(-1.0 / 19);
-    p = fma(p, w2, all(1.0 / 17));
-    p = fma(p, w2, all(-1.0 / 15));
-    p = fma(p, w2, all(1.0 / 13));
+    lanes p = all(1.0 / 13);
     p = fma(p, w2, all(-1.0 / 11));
     p = fma(p, w2, all(1.0 / 9));
     p = fma(p, w2, all(-1.0 / 7));
