@@ -231,8 +231,15 @@ void fill_frame(benchmark::State &st, const scene_path &path, int fill, int thre
     start_path(w);
     double rays = 0;
     for (auto _ : st) {
-        rays += (double)cast_frame_filled(w.state, fill, threshold);
-        compose_picture(w.state, frame_rows);
+        // The demo's fill as the demo draws it, the fill and the
+        // composition in one pass.
+        if (fill == FILL_DEMO) {
+            draw_frame(w.state, frame_rows);
+            rays += LATTICE_COLUMNS * LATTICE_ROWS;
+        } else {
+            rays += (double)cast_frame_filled(w.state, fill, threshold);
+            compose_picture(w.state, frame_rows);
+        }
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }
