@@ -24,6 +24,8 @@
 #include "raylattice.h"
 #include "scenes.h"
 #include "sharp_fill.h"
+#include "surfaces.h"
+#include "vector_cast.h"
 
 namespace {
 
@@ -152,6 +154,53 @@ void camera_step(benchmark::State &st)
     }
 }
 
+// The cast alone, by the exact code or the vector cast, of the lattice or
+// of every pixel (the exact view): only the cast is timed.  The vector
+// runs report the share of rays they left to the exact code.
+enum cast_variant { EXACT_LATTICE, VECTOR_LATTICE, EXACT_PIXELS, VECTOR_PIXELS };
+
+void exact_cast(int scene, int step, int columns, int rows)
+{
+    const float k = scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
+    for (int j = 0; j < rows; j++)
+        for (int i = 0; i < columns; i++) {
+            const vec3 d = view_ray(i * step, j * step);
+            grid.cell[i * step][j * step] = scene == SCENE_SPHERE   ? sphere_surface(d, k)
+                                            : scene == SCENE_PLANES ? planes_surface(d)
+                                                                    : tunnel_surface(d, k);
+        }
+}
+
+void cast_only(benchmark::State &st, const scene_path &path, cast_variant variant)
+{
+    const bool vector = variant == VECTOR_LATTICE || variant == VECTOR_PIXELS;
+    if (vector && !vector_cast::enabled()) {
+        st.SkipWithError("no vector cast on this CPU (or RAYLATTICE_VECTOR=off)");
+        return;
+    }
+    const bool lattice = variant == EXACT_LATTICE || variant == VECTOR_LATTICE;
+    const int step = lattice ? LATTICE_STEP : 1;
+    const int columns = lattice ? LATTICE_COLUMNS : VIEW_WIDTH, rows = lattice ? LATTICE_ROWS : VIEW_HEIGHT;
+    path_walker w{&path, {}, 0};
+    start_path(w);
+    const uint64_t fallbacks = vector_cast::fallback_rays;
+    double rays = 0;
+    for (auto _ : st) {
+        advance_camera(w.state);
+        const auto t = std::chrono::steady_clock::now();
+        if (vector)
+            vector_cast::cast_pixels(w.state.scene, 0, step, columns, 0, step, rows, grid);
+        else
+            exact_cast(w.state.scene, step, columns, rows);
+        st.SetIterationTime(seconds_since(t));
+        benchmark::DoNotOptimize(grid);
+        rays += columns * rows;
+        next_frame(w);
+    }
+    if (vector)
+        st.counters["fallback_%"] = 100.0 * (double)(vector_cast::fallback_rays - fallbacks) / rays;
+}
+
 void per_pixel_frame(benchmark::State &st, const scene_path &path)
 {
     set_up_frame_buffer();
@@ -169,19 +218,28 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     }
 }
 
-// The whole frame with the sharp fill in place of the caster and the
-// interpolation: the camera step, sharp_fill at the given threshold, the
-// composition and the thumbnail.  The rays cast are reported per frame.
-void sharp_frame(benchmark::State &st, const scene_path &path, int threshold)
+// The whole frame with the given fill: the camera step, the caster and the
+// interpolation or the sharp fill at the given threshold, the composition
+// and the thumbnail.  Run for exactly one pass of the camera path, so the
+// fills are set against each other over the same frames (the sharp fill's
+// cost depends on the frame: from outside the sphere it falls as the
+// camera draws away).  The rays cast are reported per frame.
+void fill_frame(benchmark::State &st, const scene_path &path, int fill, int threshold)
 {
     set_up_frame_buffer();
     path_walker w{&path, {}, 0};
     start_path(w);
     double rays = 0;
     for (auto _ : st) {
-        advance_camera(w.state);
-        rays += (double)sharp_fill(w.state.scene, threshold);
-        compose_picture(w.state, frame_rows);
+        // The demo's fill as the demo draws it, the fill and the
+        // composition in one pass.
+        if (fill == FILL_DEMO) {
+            draw_frame(w.state, frame_rows);
+            rays += LATTICE_COLUMNS * LATTICE_ROWS;
+        } else {
+            rays += (double)cast_frame_filled(w.state, fill, threshold);
+            compose_picture(w.state, frame_rows);
+        }
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }
@@ -241,12 +299,31 @@ void register_benchmarks()
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
                                      per_pixel_frame, *p);
     benchmark::RegisterBenchmark("memory_floor", memory_floor);
-    for (const scene_path *p : baselines) {
-        benchmark::RegisterBenchmark((std::string("sharp_frame/") + p->name).c_str(), sharp_frame, *p,
-                                     (int)DEFAULT_REFINE);
-        benchmark::RegisterBenchmark((std::string("sharp_frame_none/") + p->name).c_str(), sharp_frame,
-                                     *p, (int)REFINE_NONE);
-    }
+    struct cast_kind {
+        const char *name;
+        cast_variant variant;
+    };
+    const cast_kind casts[] = {{"cast_exact/", EXACT_LATTICE},
+                               {"cast_vector/", VECTOR_LATTICE},
+                               {"view_exact/", EXACT_PIXELS},
+                               {"view_vector/", VECTOR_PIXELS}};
+    for (const cast_kind &c : casts)
+        for (const scene_path *p : baselines)
+            benchmark::RegisterBenchmark((std::string(c.name) + p->name).c_str(), cast_only, *p, c.variant)
+                ->UseManualTime();
+    struct fill_run {
+        const char *name;
+        int fill, threshold;
+    };
+    const fill_run fills[] = {{"fill_frame/demo/", FILL_DEMO, DEFAULT_REFINE},
+                              {"fill_frame/sharp/", FILL_SHARP, DEFAULT_REFINE},
+                              {"fill_frame/sharp_none/", FILL_SHARP, REFINE_NONE}};
+    for (const scene_path *p : baselines)
+        for (const fill_run &f : fills)
+            benchmark::RegisterBenchmark((std::string(f.name) + p->name).c_str(), fill_frame, *p, f.fill,
+                                         f.threshold)
+                ->Iterations(PATH_FRAMES)
+                ->Unit(benchmark::kMicrosecond);
 }
 
 // Keeps the median real time of every benchmark (the single time when it
@@ -298,11 +375,11 @@ void print_ratios(const std::map<std::string, double> &ns)
                     ratio >= 50 ? "met" : "MISSED");
     }
     for (const char *scene : scenes) {
-        const std::string frame_name = std::string("frame/") + scene;
-        const std::string sharp = std::string("sharp_frame/") + scene;
-        if (!known(frame_name) || !known(sharp))
+        const std::string demo = std::string("fill_frame/demo/") + scene;
+        const std::string sharp = std::string("fill_frame/sharp/") + scene;
+        if (!known(demo) || !known(sharp))
             continue;
-        const double ratio = ns.at(sharp) / ns.at(frame_name);
+        const double ratio = ns.at(sharp) / ns.at(demo);
         std::printf("  sharp fill (T %d) / demo fill, whole frame, %-15s %5.1fx  (<= 3x)  %s\n",
                     (int)DEFAULT_REFINE, scene, ratio, ratio <= 3 ? "met" : "MISSED");
     }
@@ -310,6 +387,21 @@ void print_ratios(const std::map<std::string, double> &ns)
         const double ratio = ns.at("interpolate_compose_thumbnail") / ns.at("memory_floor");
         std::printf("  interpolate + compose + thumbnail / memory floor %7.2fx  (<= 4x)   %s\n", ratio,
                     ratio <= 4 ? "met" : "MISSED");
+    }
+    const double cast_goals[] = {5, 4, 1.5, 2.5};
+    for (int i = 0; i < 4; i++) {
+        const std::string exact = std::string("cast_exact/") + scenes[i];
+        const std::string vector = std::string("cast_vector/") + scenes[i];
+        if (known(exact) && known(vector)) {
+            const double ratio = ns.at(exact) / ns.at(vector);
+            std::printf("  exact / vector lattice cast, %-15s %7.2fx  (>= %.1fx) %s\n", scenes[i], ratio,
+                        cast_goals[i], ratio >= cast_goals[i] ? "met" : "MISSED");
+        }
+        const std::string view_exact = std::string("view_exact/") + scenes[i];
+        const std::string view_vector = std::string("view_vector/") + scenes[i];
+        if (known(view_exact) && known(view_vector))
+            std::printf("  exact / vector per-pixel view, %-15s %5.2fx\n", scenes[i],
+                        ns.at(view_exact) / ns.at(view_vector));
     }
     // The same stages as two passes, for comparison: no target.
     if (known("interpolate_compose_thumbnail/separate") && known("memory_floor"))

@@ -805,12 +805,14 @@ TEST_F(recorder, failed_run_leaves_an_existing_output_as_it_was)
 
 TEST_F(recorder, interrupted_run_leaves_no_file)
 {
+    // Long enough to be interrupted; its 128 MB of raw frames must fit the
+    // free space, which is checked before the first frame.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(127);
-        execl(RECORDER_PATH, RECORDER_PATH, "--frames", "10000", "-o", "long.gif", "--raw",
+        execl(RECORDER_PATH, RECORDER_PATH, "--frames", "2000", "-o", "long.gif", "--raw",
               "long.raw", (char *)nullptr);
         _exit(127);
     }
@@ -1051,8 +1053,10 @@ const write_error_case write_error_cases[] = {
     // Two frames are 128,000 bytes: refused before the first is cast.
     {"raw above the file size limit", {"--frames", "2", "--raw", "r.raw"}, STDOUT_CAPTURED,
      [] { limit_file_size(100000); }, "file size limit"},
-    {"GIF past the file size limit", {"--frames", "20", "-o", "a.gif", "--raw", "a.raw"}, STDOUT_CAPTURED,
-     [] { limit_file_size(20000 * 64); }, "File too large"},
+    // The raw frames, 192,000 bytes, fit; the zoomed GIF is several times larger.
+    {"GIF past the file size limit, raw frames beside it",
+     {"--frames", "3", "--zoom", "2", "-o", "a.gif", "--raw", "a.raw"}, STDOUT_CAPTURED,
+     [] { limit_file_size(200000); }, "cannot write a.gif: File too large"},
     {"PNG past the file size limit", {"--frame", "1", "-o", "a.png"}, STDOUT_CAPTURED,
      [] { limit_file_size(2000); }, "File too large"},
     {"file size limit with SIGXFSZ ignored", {"--frames", "20", "-o", "a.gif"}, STDOUT_CAPTURED,

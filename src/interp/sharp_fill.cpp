@@ -75,7 +75,8 @@ surface_point point_at(int x, int y)
 // A cast pixel keeps its own ray's coordinates, truncated exactly.
 void store_cast(int x, int y)
 {
-    grid.cell[x][y] = truncate_point(point_at(x, y));
+    const sample &p = samples[x][y];
+    grid.cell[x][y] = hit_at(x, y) ? tex_coord{truncate_coord(p.u), truncate_coord(p.v)} : tex_coord{0, 0};
 }
 
 // Below 2^30 a double carries the bilinear value to well under 10^-6 and
@@ -84,10 +85,10 @@ void store_cast(int x, int y)
 // horizon) take the extended path.
 const ext DOUBLE_RANGE = 1073741824.0L;
 
-bool fits_double(const surface_point c[4])
+bool fits_double(const sample *const c[4])
 {
     for (int k = 0; k < 4; k++)
-        if (!(fabsl(c[k].u) < DOUBLE_RANGE && fabsl(c[k].v) < DOUBLE_RANGE))
+        if (!(fabsl(c[k]->u) < DOUBLE_RANGE && fabsl(c[k]->v) < DOUBLE_RANGE))
             return false;
     return true;
 }
@@ -131,14 +132,18 @@ void fill_block_extended(int x, int y, int s, const surface_point c[4])
         }
 }
 
-void fill_block(int x, int y, int s, const surface_point c[4])
+void fill_block(int x, int y, int s)
 {
+    const sample *const c[4] = {&samples[x][y], &samples[x + s][y], &samples[x][y + s],
+                                &samples[x + s][y + s]};
     if (fits_double(c)) {
-        const double u[4] = {(double)c[0].u, (double)c[1].u, (double)c[2].u, (double)c[3].u};
-        const double v[4] = {(double)c[0].v, (double)c[1].v, (double)c[2].v, (double)c[3].v};
+        const double u[4] = {(double)c[0]->u, (double)c[1]->u, (double)c[2]->u, (double)c[3]->u};
+        const double v[4] = {(double)c[0]->v, (double)c[1]->v, (double)c[2]->v, (double)c[3]->v};
         fill_block_double(x, y, s, u, v);
     } else {
-        fill_block_extended(x, y, s, c);
+        const surface_point corners[4] = {point_at(x, y), point_at(x + s, y), point_at(x, y + s),
+                                          point_at(x + s, y + s)};
+        fill_block_extended(x, y, s, corners);
     }
     // The corner's own ray, and any ray a finer neighbour cast on this
     // block's top or left edge, is better than the interpolation there;
@@ -152,6 +157,27 @@ void fill_block(int x, int y, int s, const surface_point c[4])
             store_cast(x + i, y);
 }
 
+// The split rule over corners TL, TR, BL, BR, read in place: the fill
+// asks it for every (sub-)block, and copying four pairs of extended values
+// into a surface_point array each time cost more than the rule itself.
+bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4], int threshold)
+{
+    if (threshold < 0)
+        return false;
+    const int hits = hit[0] + hit[1] + hit[2] + hit[3];
+    if (hits == 0)
+        return false;
+    if (hits < 4)
+        return true;
+    // The largest difference of any two corners is the spread; taken pair
+    // by pair and written so that a NaN splits.
+    for (int a = 0; a < 4; a++)
+        for (int b = a + 1; b < 4; b++)
+            if (!(fabsl(*u[a] - *u[b]) <= threshold && fabsl(*v[a] - *v[b]) <= threshold))
+                return true;
+    return false;
+}
+
 // Fills the (sub-)block of size s at (x, y), whose four corners are cast,
 // splitting it while the rule asks.
 void refine(int x, int y, int s)
@@ -160,10 +186,13 @@ void refine(int x, int y, int s)
         store_cast(x, y);
         return;
     }
-    const surface_point c[4] = {point_at(x, y), point_at(x + s, y), point_at(x, y + s),
-                                point_at(x + s, y + s)};
-    if (!must_split(c, split_threshold)) {
-        fill_block(x, y, s, c);
+    const sample &tl = samples[x][y], &tr = samples[x + s][y];
+    const sample &bl = samples[x][y + s], &br = samples[x + s][y + s];
+    const bool hit[4] = {hit_at(x, y), hit_at(x + s, y), hit_at(x, y + s), hit_at(x + s, y + s)};
+    const ext *const u[4] = {&tl.u, &tr.u, &bl.u, &br.u};
+    const ext *const v[4] = {&tl.v, &tr.v, &bl.v, &br.v};
+    if (!split_rule(hit, u, v, split_threshold)) {
+        fill_block(x, y, s);
         return;
     }
     const int h = s / 2;
@@ -204,23 +233,10 @@ surface_point planes_ray(int x, int y)
 
 bool must_split(const surface_point corners[4], int threshold)
 {
-    if (threshold < 0)
-        return false;
-    int hits = 0;
-    for (int k = 0; k < 4; k++)
-        hits += corners[k].hit ? 1 : 0;
-    if (hits == 0)
-        return false;
-    if (hits < 4)
-        return true;
-    // The largest difference of any two corners is the spread; taken pair
-    // by pair and written so that a NaN splits.
-    for (int a = 0; a < 4; a++)
-        for (int b = a + 1; b < 4; b++)
-            if (!(fabsl(corners[a].u - corners[b].u) <= threshold &&
-                  fabsl(corners[a].v - corners[b].v) <= threshold))
-                return true;
-    return false;
+    const bool hit[4] = {corners[0].hit, corners[1].hit, corners[2].hit, corners[3].hit};
+    const ext *u[4] = {&corners[0].u, &corners[1].u, &corners[2].u, &corners[3].u};
+    const ext *v[4] = {&corners[0].v, &corners[1].v, &corners[2].v, &corners[3].v};
+    return split_rule(hit, u, v, threshold);
 }
 
 long sharp_fill_from(ray_source from, int threshold)

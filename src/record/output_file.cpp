@@ -129,7 +129,8 @@ bool same_output(const output_file &a, const output_file &b)
 
 bool check_room(const output_file &file, unsigned long long bytes, std::string &error)
 {
-    // Pipes, devices and sockets have no size to check.
+    // Pipes, devices and sockets have no size to check; the only regular
+    // file written straight into is a redirected standard output.
     if (file.direct && !S_ISREG(file.status.st_mode))
         return true;
     struct rlimit limit;
@@ -140,8 +141,7 @@ bool check_room(const output_file &file, unsigned long long bytes, std::string &
                                       " bytes (ulimit -f)",
                             error);
     struct statvfs space;
-    const int got = file.to_stdout ? fstatvfs(STDOUT_FILENO, &space)
-                                   : statvfs((file.direct ? directory_of(file.target) : file.folder).c_str(), &space);
+    const int got = file.to_stdout ? fstatvfs(STDOUT_FILENO, &space) : statvfs(file.folder.c_str(), &space);
     if (got != 0)
         return true;
     // The superuser may use the blocks kept back for it.

@@ -3,6 +3,7 @@
 
 #include "scenes.h"
 #include "surfaces.h"
+#include "vector_cast.h"
 
 coord_grid exact_grid;
 
@@ -19,6 +20,10 @@ static void cast_every_pixel(coord_grid &out, Surface surface)
 
 void cast_exact_view(int scene, coord_grid &out)
 {
+    if (vector_cast::enabled()) {
+        vector_cast::cast_pixels(scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, out);
+        return;
+    }
     // k is formed once per view, as the casters form it once per lattice,
     // so a pixel on the lattice gets the lattice point's value.
     if (scene == SCENE_SPHERE) {

@@ -3,6 +3,7 @@
 
 #include "lattice_walk.h"
 #include "surfaces.h"
+#include "vector_cast.h"
 
 surface_point planes_point(const vec3 &d)
 {
@@ -30,5 +31,9 @@ tex_coord planes_surface(const vec3 &d)
 
 void cast_planes()
 {
+    if (vector_cast::enabled()) {
+        vector_cast::cast_lattice(SCENE_PLANES);
+        return;
+    }
     walk_lattice(planes_surface);
 }

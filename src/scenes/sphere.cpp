@@ -5,6 +5,7 @@
 #include "lattice_walk.h"
 #include "quadric_root.h"
 #include "surfaces.h"
+#include "vector_cast.h"
 
 float sphere_k()
 {
@@ -48,6 +49,10 @@ tex_coord sphere_surface(const vec3 &d, float k)
 
 void cast_sphere()
 {
+    if (vector_cast::enabled()) {
+        vector_cast::cast_lattice(SCENE_SPHERE);
+        return;
+    }
     const float k = sphere_k();
     walk_lattice([k](const vec3 &d) { return sphere_surface(d, k); });
 }

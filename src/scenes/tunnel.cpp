@@ -4,6 +4,7 @@
 #include "lattice_walk.h"
 #include "quadric_root.h"
 #include "surfaces.h"
+#include "vector_cast.h"
 
 float tunnel_k()
 {
@@ -37,6 +38,10 @@ tex_coord tunnel_surface(const vec3 &d, float k)
 
 void cast_tunnel()
 {
+    if (vector_cast::enabled()) {
+        vector_cast::cast_lattice(SCENE_TUNNEL);
+        return;
+    }
     const float k = tunnel_k();
     walk_lattice([k](const vec3 &d) { return tunnel_surface(d, k); });
 }

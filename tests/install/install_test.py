@@ -337,7 +337,7 @@ def scenario_package(args):
     with tempfile.TemporaryDirectory(prefix="raylattice-package-") as workdir:
         check_refused_without_recorder(args, workdir)
         tree = os.path.join(workdir, "build-deb")
-        jobs = str(min(os.cpu_count() or 2, 6))
+        jobs = str(min(len(os.sched_getaffinity(0)), 6))
         _, out, err = run(["make", "-C", args.source, "--no-print-directory", "deb",
                            "DEB_BUILD=" + tree, "DEB_DIR=" + workdir, "JOBS=" + jobs],
                           timeout=600)

@@ -1,0 +1,214 @@
+// The vector cast against the extended-precision casters, cell for cell:
+// along the camera path, after long runs, at every pixel of a view, and on
+// rays chosen where a decision is close or exact (ties, zeros, tangents,
+// poles, the horizon).  On a CPU without AVX2 and FMA these tests skip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "camera_clock.h"
+#include "frame_loop.h"
+#include "global_state_fixture.h"
+#include "raylattice.h"
+#include "scenes.h"
+#include "surfaces.h"
+#include "vector_cast.h"
+
+namespace {
+
+bool cpu_has_vector_path() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+
+tex_coord exact_cell(int scene, int x, int y)
+{
+    const vec3 d = view_ray(x, y);
+    if (scene == SCENE_SPHERE)
+        return sphere_surface(d, sphere_k());
+    if (scene == SCENE_PLANES)
+        return planes_surface(d);
+    return tunnel_surface(d, tunnel_k());
+}
+
+// Casts the lattice (step 8) or every pixel (step 1) with the vector path
+// and counts the cells that differ from the exact caster's; the first few
+// are reported.
+long mismatches(int scene, int step, const std::string &where)
+{
+    const int columns = step == 1 ? VIEW_WIDTH : LATTICE_COLUMNS;
+    const int rows = step == 1 ? VIEW_HEIGHT : LATTICE_ROWS;
+    vector_cast::cast_pixels(scene, 0, step, columns, 0, step, rows, grid);
+    long wrong = 0;
+    for (int j = 0; j < rows; j++)
+        for (int i = 0; i < columns; i++) {
+            const int x = i * step, y = j * step;
+            const tex_coord want = exact_cell(scene, x, y), got = grid.cell[x][y];
+            if (got.u == want.u && got.v == want.v)
+                continue;
+            if (wrong++ < 5)
+                ADD_FAILURE() << where << ": cell " << x << "," << y << " is " << got.u << "," << got.v
+                              << ", the exact caster stores " << want.u << "," << want.v;
+        }
+    return wrong;
+}
+
+class VectorCastTest : public GlobalStateTest {
+protected:
+    void SetUp() override
+    {
+        GlobalStateTest::SetUp();
+        if (!cpu_has_vector_path())
+            GTEST_SKIP() << "no AVX2 and FMA on this CPU";
+    }
+};
+
+// Along the path: frames of every scene from the start and from the
+// states the loop reaches after long runs (cam_z and path_time large), the
+// lattice of every frame and every pixel of the first.
+struct path_case {
+    const char *name;
+    int scene, speed;
+    long skipped;
+    int frames;
+};
+
+const path_case path_cases[] = {
+    {"tunnel from the start", SCENE_TUNNEL, 15, 0, 60},
+    {"sphere inside", SCENE_SPHERE, 0, 0, 60},
+    {"sphere, leaving it", SCENE_SPHERE, 2, 250, 120},
+    {"sphere far outside", SCENE_SPHERE, 9, 3000, 40},
+    {"planes from the start", SCENE_PLANES, 15, 0, 60},
+    {"tunnel after 10^6 frames", SCENE_TUNNEL, 15, 1000000, 20},
+    {"tunnel after 3 * 10^7 frames at 255", SCENE_TUNNEL, 255, 30000000, 20},
+    {"planes after 10^7 frames at 255", SCENE_PLANES, 255, 10000000, 20},
+    {"sphere inside after 3 * 10^7 frames", SCENE_SPHERE, 0, 30000000, 20},
+};
+
+TEST_F(VectorCastTest, CameraPathCellForCell)
+{
+    for (const path_case &c : path_cases) {
+        loop_state state = initial_loop_state();
+        state.scene = c.scene;
+        state.speed = (uint8_t)c.speed;
+        skip_frames(state, c.skipped);
+        for (int f = 0; f < c.frames; f++) {
+            advance_camera(state);
+            const std::string where = std::string(c.name) + ", frame " + std::to_string(f);
+            EXPECT_EQ(mismatches(c.scene, LATTICE_STEP, where), 0);
+            if (f == 0) {
+                EXPECT_EQ(mismatches(c.scene, 1, where + ", every pixel"), 0);
+            }
+        }
+    }
+}
+
+// One ray (or a matrix) aimed where a decision is exact or close, cast at
+// every pixel: the lattice columns x = 40, 160, 280 and rows y = 40, 160
+// (view-plane coordinates -1, 0, 1 and -1/2, 1/2: exact sums, float ties)
+// are part of every such view.
+struct tie_case {
+    const char *name;
+    int scene;
+    vec3 camera;
+    vec3 aim;      // every pixel's ray when set (aim_all_rays)
+    vec3 angles;   // the orientation otherwise
+    bool aimed;
+};
+
+const tie_case tie_cases[] = {
+    // Camera on the axis: b = 0, and dx = +-dy or dx = 0 exactly.
+    {"tube, axis camera, dx = dy", SCENE_TUNNEL, {0, 0, 5}, {1, 1, 1}, {}, true},
+    {"tube, axis camera, dx = -dy", SCENE_TUNNEL, {0, 0, 5}, {-1, 1, 0.5f}, {}, true},
+    {"tube, axis camera, dx = 0", SCENE_TUNNEL, {0, 0, 5}, {0, 1, 3}, {}, true},
+    {"tube, axis camera, dy = 0, toward -x", SCENE_TUNNEL, {0, 0, 5}, {-1, 0, 3}, {}, true},
+    {"tube, axis camera, turned view", SCENE_TUNNEL, {0, 0, 0}, {}, {0, 0, 0}, false},
+    {"tube, axis camera, quarter turn", SCENE_TUNNEL, {0, 0, 0}, {}, {0, 0, 1.5707964f}, false},
+    // The line x = 256 touches the wall: D = 0 exactly.
+    {"tube, tangent", SCENE_TUNNEL, {256, -300, 1000.5f}, {0, 1, 0}, {}, true},
+    {"tube, camera on the wall", SCENE_TUNNEL, {256, 0, 7}, {}, {0.3f, 0.2f, 0.1f}, false},
+    {"tube, hz on integers", SCENE_TUNNEL, {80, 40, 15}, {1, 0.5f, 0}, {}, true},
+    {"sphere, centre, identity", SCENE_SPHERE, {0, 0, 0}, {}, {0, 0, 0}, false},
+    // Poles: hy = +-r, q = +-1 and the clamp; the polar axis hx = hz = 0.
+    {"sphere, north pole", SCENE_SPHERE, {0, 0, 0}, {0, 1, 0}, {}, true},
+    {"sphere, south pole", SCENE_SPHERE, {0, 0, 0}, {0, -1, 0}, {}, true},
+    {"sphere, near the pole", SCENE_SPHERE, {0, 0, 0}, {1e-4f, 1, 0}, {}, true},
+    {"sphere, looking up the axis", SCENE_SPHERE, {0, 0, 0}, {}, {1.5707964f, 0, 0}, false},
+    {"sphere, |q| near 1 from off centre", SCENE_SPHERE, {30, 20, 10}, {}, {1.45f, 0.2f, 0.1f}, false},
+    // The camera on the sphere: k = 0 and a near root of exactly 0.
+    {"sphere, camera on the surface", SCENE_SPHERE, {0, 0, 600}, {}, {0, 0, 0}, false},
+    {"sphere, camera on the surface, turned", SCENE_SPHERE, {0, 0, 600}, {}, {0, 3.1415927f, 0}, false},
+    {"sphere, tangent from outside", SCENE_SPHERE, {600, 0, -700}, {0, 0, 1}, {}, true},
+    {"sphere, outside, behind the camera", SCENE_SPHERE, {0, 0, 700}, {}, {0, 0, 0}, false},
+    {"sphere, equator, hx = 0", SCENE_SPHERE, {0, 0, 0}, {0, 0, 1}, {}, true},
+    {"sphere, meridian toward -x", SCENE_SPHERE, {0, 0, 0}, {-1, 0, 0}, {}, true},
+    // dy = +0 and -0, rays near and along the horizon.
+    {"planes, dy = +0", SCENE_PLANES, {3, 0, 4}, {1, 0, 1}, {}, true},
+    {"planes, dy = -0", SCENE_PLANES, {3, 0, 4}, {1, -0.0f, 1}, {}, true},
+    {"planes, nearly horizontal", SCENE_PLANES, {3, 0, 4}, {1, 1e-6f, 1}, {}, true},
+    {"planes, horizon across the view", SCENE_PLANES, {0.5f, 0, 0}, {}, {0, 0, 0}, false},
+    {"planes, horizon, turned", SCENE_PLANES, {-7.25f, 12, 100}, {}, {0.02f, 0.7f, 0.3f}, false},
+    {"planes, hz on integers", SCENE_PLANES, {2.5f, 0, 40}, {1, 1, 0}, {}, true},
+    {"planes, straight up", SCENE_PLANES, {-3.75f, 100, 65536}, {0, 1, 0}, {}, true},
+};
+
+TEST_F(VectorCastTest, TiesAndEdgesCellForCell)
+{
+    for (const tie_case &c : tie_cases) {
+        set_camera(c.camera.x, c.camera.y, c.camera.z);
+        if (c.aimed)
+            aim_all_rays(c.aim);
+        else
+            make_view_matrix(view_matrix, c.angles.x, c.angles.y, c.angles.z);
+        EXPECT_EQ(mismatches(c.scene, 1, c.name), 0);
+    }
+}
+
+// A matrix with an entry too small for the normalize quotients to stay
+// normal floats is cast by the exact code alone: still the same cells.
+TEST_F(VectorCastTest, TinyMatrixEntriesCellForCell)
+{
+    view_matrix = mat3{{{1, 0x1p-60f, 0}, {0, 1, -0x1p-50f}, {0, 0, 1}}};
+    set_camera(10, 20, 30);
+    const int scenes[] = {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES};
+    for (int scene : scenes)
+        EXPECT_EQ(mismatches(scene, LATTICE_STEP, "tiny entries, scene " + std::to_string(scene)), 0);
+}
+
+// The vector path assumes the library's atan2 and asin within
+// LIBRARY_MARGIN of the exact functions; checked here against the
+// extended-precision ones (themselves within an ulp of extended, 2^-62 of
+// pi), on the directions and latitudes the casters produce and on the
+// edges: the axes, the diagonals, |q| near 1.
+TEST(LibraryMarginTest, Atan2AndAsinWithinTheMargin)
+{
+    double worst_atan2 = 0, worst_asin = 0;
+    const double edges[] = {0.0, -0.0, 1e-300, 1e-20, 1e-8, 0.5, 1.0, 2.0, 255.9, 256.0, 1e8};
+    auto check_atan2 = [&](double y, double x) {
+        if (y == 0 && x == 0)
+            return;
+        const long double want = atan2l((long double)y, (long double)x);
+        worst_atan2 = std::fmax(worst_atan2, (double)fabsl((long double)atan2(y, x) - want));
+    };
+    for (double y : edges)
+        for (double x : edges)
+            for (int s = 0; s < 4; s++)
+                check_atan2(s & 1 ? -y : y, s & 2 ? -x : x);
+    for (int i = 0; i < 200000; i++) {
+        const double a = i * (6.283185307179586 / 200000) - 3.141592653589793;
+        check_atan2(256 * std::sin(a) + 1e-3 * i, 256 * std::cos(a));
+    }
+    for (int i = 0; i <= 200000; i++) {
+        const double q = -1 + i * 1e-5;
+        const double near_one = 1 - std::ldexp(1.0, -(i % 53));
+        const double qs[] = {q, near_one, -near_one};
+        for (double v : qs) {
+            const long double want = asinl((long double)v);
+            worst_asin = std::fmax(worst_asin, (double)fabsl((long double)asin(v) - want));
+        }
+    }
+    std::printf("largest library error: atan2 %.3g, asin %.3g (margin %.3g)\n", worst_atan2, worst_asin,
+                vector_cast::LIBRARY_MARGIN);
+    EXPECT_LT(worst_atan2, vector_cast::LIBRARY_MARGIN);
+    EXPECT_LT(worst_asin, vector_cast::LIBRARY_MARGIN);
+}
+
+} // namespace

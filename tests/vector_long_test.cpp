@@ -1,0 +1,83 @@
+// The vector cast against the exact casters over more than 10^8 rays:
+// every pixel of the view in frames along the demo's camera path, for
+// each scene, from the start and from the states of long runs.  Four
+// shards, one per path, which ctest -j runs side by side.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "camera_clock.h"
+#include "frame_loop.h"
+#include "raylattice.h"
+#include "scenes.h"
+#include "surfaces.h"
+#include "vector_cast.h"
+
+namespace {
+
+#ifdef RAYLATTICE_SANITIZED
+const int VIEWS_PER_STATE = 4;
+#else
+const int VIEWS_PER_STATE = 100;
+#endif
+
+struct long_path {
+    const char *name;
+    int scene, speed;
+    long lead_in;
+};
+
+// Each path is cast from four states: its start and after 10^6, 10^7 and
+// 3 * 10^7 frames; from each, VIEWS_PER_STATE whole views, 7 frames apart.
+const long_path paths[] = {
+    {"tunnel", SCENE_TUNNEL, 15, 0},
+    {"sphere_inside", SCENE_SPHERE, 0, 0},
+    {"sphere_outside", SCENE_SPHERE, 2, 350},
+    {"planes", SCENE_PLANES, 15, 0},
+};
+
+class VectorLongTest : public ::testing::TestWithParam<long_path> {};
+
+TEST_P(VectorLongTest, EveryPixelOfManyFramesCellForCell)
+{
+    if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
+        GTEST_SKIP() << "no AVX2 and FMA on this CPU";
+    const long_path &p = GetParam();
+    const long starts[] = {0, 1000000, 10000000, 30000000};
+    long rays = 0, wrong = 0;
+    for (long start : starts) {
+        cam_x = cam_y = cam_z = angle_x = angle_y = angle_z = 0;
+        loop_state state = initial_loop_state();
+        state.scene = p.scene;
+        state.speed = (uint8_t)p.speed;
+        skip_frames(state, start + p.lead_in);
+        for (int view = 0; view < VIEWS_PER_STATE; view++) {
+            for (int f = 0; f < 7; f++)
+                advance_camera(state);
+            vector_cast::cast_pixels(p.scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
+            const float k = p.scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
+            for (int y = 0; y < VIEW_HEIGHT; y++)
+                for (int x = 0; x < VIEW_WIDTH; x++) {
+                    const vec3 d = view_ray(x, y);
+                    const tex_coord want = p.scene == SCENE_SPHERE ? sphere_surface(d, k)
+                                           : p.scene == SCENE_PLANES ? planes_surface(d)
+                                                                     : tunnel_surface(d, k);
+                    const tex_coord got = grid.cell[x][y];
+                    rays++;
+                    if (got.u != want.u || got.v != want.v) {
+                        if (wrong++ < 5)
+                            ADD_FAILURE() << p.name << " from frame " << start << ", view " << view << ", cell "
+                                          << x << "," << y << ": " << got.u << "," << got.v << " against "
+                                          << want.u << "," << want.v;
+                    }
+                }
+        }
+    }
+    RecordProperty("rays", std::to_string(rays));
+    EXPECT_EQ(wrong, 0) << "of " << rays << " rays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VectorLongTest, ::testing::ValuesIn(paths),
+                         [](const ::testing::TestParamInfo<long_path> &info) { return std::string(info.param.name); });
+
+} // namespace
