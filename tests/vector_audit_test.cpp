@@ -257,6 +257,16 @@ void cast_audited(int scene, int step, tally &t)
     audit::audit_sink = nullptr;
 }
 
+// Every pixel of the one column x.
+void cast_audited_column(int scene, int x, tally &t)
+{
+    current = &t;
+    current_scene = scene;
+    audit::audit_sink = record;
+    audit::cast_pixels(scene, x, 1, 1, 0, 1, VIEW_HEIGHT, grid);
+    audit::audit_sink = nullptr;
+}
+
 struct path_case {
     const char *name;
     int scene, speed;
@@ -299,6 +309,7 @@ const aimed_case aimed_cases[] = {
 
 // Lattices of one aimed ray each, built so that an exact value lands on a
 // boundary or next to it while the double need not:
+// - rows of the matrix product at a float midpoint;
 // - the sphere along hx = +-hz;
 // - the planes with dx = dy: hx = cam_x + (H - cam_y) dx / dy, an integer
 //   up to the extended roundings when cam_x - cam_y is one;
@@ -307,6 +318,33 @@ const aimed_case aimed_cases[] = {
 //   is odd.
 void cast_constructed_ties(tally &t)
 {
+    // A row of the matrix summing to 2^24 + 1 + eta at one column x: M0 the
+    // float nearest 1/px, so M0 px = 1 + eta with |eta| tiny, and M2 = 2^24
+    // or 2^24 + 2, whose float midpoint 2^24 + 1 the double meets exactly
+    // (it has 2^-28 to spare there) while the extended sum keeps eta.
+    // Columns with 2^-40 < |eta| < 2^-29 are taken; the row is put in each
+    // of the three places.
+    for (int x = 0; x <= VIEW_WIDTH; x++) {
+        const float px = (float)((ext)(x - 160) / 120);
+        if (px == 0)
+            continue;
+        const float m0 = (float)(1 / (ext)px);
+        const ext eta = fabsl((ext)m0 * px - 1);
+        if (!(eta > 0x1p-40L && eta < 0x1p-29L))
+            continue;
+        const float m2s[] = {16777216.0f, 16777218.0f};
+        for (int row = 0; row < 3; row++)
+            for (float m2 : m2s) {
+                view_matrix = mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+                view_matrix.m[row][0] = m0;
+                view_matrix.m[row][1] = 0;
+                view_matrix.m[row][2] = m2;
+                cam_x = 3;
+                cam_y = 5;
+                cam_z = 7;
+                cast_audited_column(SCENE_PLANES, x, t);
+            }
+    }
     // The sphere seen along hx = +-hz (longitude 64 or 192 exactly) from
     // cameras on those planes, the point (hx, hz) different each time.
     for (int i = 0; i < 16; i++) {
@@ -432,7 +470,8 @@ TEST_F(VectorAuditTest, BoundsHoldAndShrunkBoundsDecideWrongly)
         EXPECT_GT(t.checked[d], 0) << decision_names[d];
         EXPECT_LT(t.worst[d], 1.0) << decision_names[d];
     }
-    const int witnessed[] = {audit::HIT_Z_FLOAT, audit::PLANE_U, audit::TUBE_U, audit::LONGITUDE_V};
+    const int witnessed[] = {audit::ROW_X,  audit::ROW_Y,  audit::ROW_Z,      audit::HIT_Z_FLOAT,
+                             audit::PLANE_U, audit::TUBE_U, audit::LONGITUDE_V};
     for (int d : witnessed)
         EXPECT_GT(t.shrunk_wrong[0][d], 0) << decision_names[d];
 }
