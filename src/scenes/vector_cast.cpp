@@ -10,6 +10,7 @@
 #include "raylattice.h"
 #include "surfaces.h"
 #include "vector_math.h"
+#include "view_plane.h"
 
 namespace VECTOR_NS {
 
@@ -43,24 +44,6 @@ lanes audit_decision(int decision, lanes v, lanes e, lanes W)
 #endif
 
 namespace {
-
-// The un-rotated direction's x and y of each pixel column and row, formed
-// as view_ray forms them: the quotient in extended precision, rounded once.
-struct view_plane {
-    float x[GRID_COLUMNS], y[GRID_ROWS];
-};
-
-constexpr view_plane make_view_plane()
-{
-    view_plane p{};
-    for (int x = 0; x < GRID_COLUMNS; x++)
-        p.x[x] = (float)((ext)(x - 160) / 120);
-    for (int y = 0; y < GRID_ROWS; y++)
-        p.y[y] = (float)((ext)(y - 100) / 120);
-    return p;
-}
-
-constexpr view_plane plane = make_view_plane();
 
 // What every ray of one call shares, widened to double (exactly: all are
 // floats).
@@ -328,9 +311,9 @@ constexpr plane_table make_plane_table()
 {
     plane_table t{};
     for (int x = 0; x < GRID_COLUMNS; x++)
-        t.x[x] = plane.x[x];
+        t.x[x] = view_plane_xy.x[x];
     for (int y = 0; y < GRID_ROWS; y++)
-        t.y[y] = plane.y[y];
+        t.y[y] = view_plane_xy.y[y];
     return t;
 }
 
@@ -351,8 +334,8 @@ constexpr lattice_table make_lattice_table()
         const int ray = i < LATTICE_RAYS ? i : LATTICE_RAYS - 1;
         t.x[i] = ray % LATTICE_COLUMNS * LATTICE_STEP;
         t.y[i] = ray / LATTICE_COLUMNS * LATTICE_STEP;
-        t.px[i] = plane.x[t.x[i]];
-        t.py[i] = plane.y[t.y[i]];
+        t.px[i] = view_plane_xy.x[t.x[i]];
+        t.py[i] = view_plane_xy.y[t.y[i]];
     }
     return t;
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "scenes.h"
+#include "view_plane.h"
 
 void make_view_matrix(mat3 &M, float a, float b, float c)
 {
@@ -52,31 +53,12 @@ void normalize(vec3 &v)
     v.z = (float)(v.z / (ext)len);
 }
 
-// The un-rotated direction's x and y of every pixel column and row: a view
-// plane at distance 1 with 120 pixels to the unit (square pixels), each
-// quotient formed in extended precision and rounded to float once, by the
-// compiler, instead of twice per ray.
-struct view_plane {
-    float x[GRID_COLUMNS], y[GRID_ROWS];
-};
-
-static constexpr view_plane make_view_plane()
-{
-    view_plane p{};
-    for (int x = 0; x < GRID_COLUMNS; x++)
-        p.x[x] = (float)((ext)(x - 160) / 120);
-    for (int y = 0; y < GRID_ROWS; y++)
-        p.y[y] = (float)((ext)(y - 100) / 120);
-    return p;
-}
-
-static constexpr view_plane plane = make_view_plane();
 
 vec3 view_ray(int x, int y)
 {
     vec3 d;
-    d.x = plane.x[x];
-    d.y = plane.y[y];
+    d.x = view_plane_xy.x[x];
+    d.y = view_plane_xy.y[y];
     d.z = 1.0f;
     apply_matrix(d, d, view_matrix);
     normalize(d);
