@@ -970,6 +970,26 @@ def on_alarm(_signum, _frame):
     raise TimedOut()
 
 
+def run_scenario(scenarios, args):
+    """Runs scenarios[args.scenario] within args.timeout seconds; the status."""
+    signal.signal(signal.SIGALRM, on_alarm)
+    # A runner that gives up sends SIGTERM: clean up the servers all the same.
+    signal.signal(signal.SIGTERM, on_alarm)
+    signal.alarm(args.timeout)
+    try:
+        scenarios[args.scenario](args)
+    except Failure as failure:
+        print("FAIL %s: %s" % (args.scenario, failure), file=sys.stderr)
+        return 1
+    except TimedOut:
+        print("FAIL %s: gave up after %d s" % (args.scenario, args.timeout), file=sys.stderr)
+        return 1
+    finally:
+        signal.alarm(0)
+    print("PASS", args.scenario)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--raylattice", required=True)
@@ -985,22 +1005,7 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
 
-    signal.signal(signal.SIGALRM, on_alarm)
-    # A runner that gives up sends SIGTERM: clean up the servers all the same.
-    signal.signal(signal.SIGTERM, on_alarm)
-    signal.alarm(args.timeout)
-    try:
-        SCENARIOS[args.scenario](args)
-    except Failure as failure:
-        print("FAIL %s: %s" % (args.scenario, failure), file=sys.stderr)
-        return 1
-    except TimedOut:
-        print("FAIL %s: gave up after %d s" % (args.scenario, args.timeout), file=sys.stderr)
-        return 1
-    finally:
-        signal.alarm(0)
-    print("PASS", args.scenario)
-    return 0
+    return run_scenario(SCENARIOS, args)
 
 
 if __name__ == "__main__":

@@ -19,13 +19,12 @@ import gzip
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e import Failure, TimedOut, Xvfb, Demo, check, on_alarm  # noqa: E402
+from e2e import Failure, Xvfb, Demo, check, run_scenario  # noqa: E402
 
 FRAME_LINE = re.compile(r"^raylattice: (\d+) frames in \d+\.\d+ seconds", re.M)
 
@@ -383,21 +382,7 @@ def main():
     args.source = os.path.realpath(args.source)
     args.build = os.path.realpath(args.build)
 
-    signal.signal(signal.SIGALRM, on_alarm)
-    signal.signal(signal.SIGTERM, on_alarm)
-    signal.alarm(args.timeout)
-    try:
-        SCENARIOS[args.scenario](args)
-    except Failure as failure:
-        print("FAIL %s: %s" % (args.scenario, failure), file=sys.stderr)
-        return 1
-    except TimedOut:
-        print("FAIL %s: gave up after %d s" % (args.scenario, args.timeout), file=sys.stderr)
-        return 1
-    finally:
-        signal.alarm(0)
-    print("PASS", args.scenario)
-    return 0
+    return run_scenario(SCENARIOS, args)
 
 
 if __name__ == "__main__":
