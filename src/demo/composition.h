@@ -39,6 +39,12 @@ inline void compose_frame(uint8_t *const *rows)
     compose_grid(grid, rows);
 }
 
+// A put_dot that writes the thumbnail's dots straight into rows.
+inline auto dots_into(uint8_t *const *rows)
+{
+    return [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; };
+}
+
 // The lattice thumbnail: dot (x / 8, y / 8) takes the texel of cell (x, y)
 // of `from` for the 40 x 25 lattice cells inside the view.
 // put_dot(x, y, colour) writes one pixel.

@@ -112,7 +112,7 @@ inline void compose_picture(const loop_state &state, uint8_t *const *rows, PutDo
 // The same with the thumbnail's dots written straight into rows.
 inline void compose_picture(const loop_state &state, uint8_t *const *rows)
 {
-    compose_picture(state, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
+    compose_picture(state, rows, dots_into(rows));
 }
 
 // The picture of the frame whose lattice was just cast: the grid filled and
@@ -141,5 +141,5 @@ inline void draw_frame(loop_state &state, uint8_t *const *rows, PutDot put_dot)
 // The same with the thumbnail's dots written straight into rows.
 inline void draw_frame(loop_state &state, uint8_t *const *rows)
 {
-    draw_frame(state, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
+    draw_frame(state, rows, dots_into(rows));
 }

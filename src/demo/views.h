@@ -83,28 +83,16 @@ inline void compose_view(int view, const loop_state &state, uint8_t *const *rows
 
 inline void compose_view(int view, const loop_state &state, uint8_t *const *rows)
 {
-    compose_view(view, state, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
+    compose_view(view, state, rows, dots_into(rows));
 }
 
-// A frame up to its presentation in the given view: cast_frame, the exact
-// cast of the same camera when the view shows it, then compose_view.  The
-// lattice view is draw_frame: the same grid and picture, with the fill and
-// the composition in one pass.
-template <class PutDot>
-inline void draw_view_frame(loop_state &state, int view, uint8_t *const *rows, PutDot put_dot)
-{
-    if (view == VIEW_LATTICE) {
-        draw_frame(state, rows, put_dot);
-        return;
-    }
-    cast_frame(state);
-    cast_exact_view(state.scene, exact_grid);
-    compose_view(view, state, rows, put_dot);
-}
-
-// The same with the lattice view's grid made by the given fill (FILL_DEMO
-// or FILL_SHARP, T the sharp fill's threshold); the error view then shows
-// that fill's error.  Returns the rays the fill cast.
+// A frame up to its presentation in the given view, the lattice view's
+// grid made by the given fill (FILL_DEMO or FILL_SHARP, T the sharp fill's
+// threshold): the camera step and the fill, the exact cast of the same
+// camera when the view shows it, then compose_view; the error view then
+// shows that fill's error.  The lattice view with the demo's fill is
+// draw_frame: the same grid and picture, with the fill and the composition
+// in one pass.  Returns the rays the fill cast.
 template <class PutDot>
 inline long draw_view_frame(loop_state &state, int view, int fill, int threshold, uint8_t *const *rows,
                             PutDot put_dot)
@@ -120,7 +108,9 @@ inline long draw_view_frame(loop_state &state, int view, int fill, int threshold
     return rays;
 }
 
+// The same with the demo's fill and the thumbnail's dots written straight
+// into rows.
 inline void draw_view_frame(loop_state &state, int view, uint8_t *const *rows)
 {
-    draw_view_frame(state, view, rows, [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
+    draw_view_frame(state, view, FILL_DEMO, DEFAULT_REFINE, rows, dots_into(rows));
 }
