@@ -74,13 +74,21 @@ view_state initial_view_state()
     return view_state{VIEW_LATTICE, false};
 }
 
+// The once-per-press rule of the newer keys: true at the first poll that
+// finds the key down after one that found it up.
+static bool pressed(bool &was_down, bool down)
+{
+    const bool press = down && !was_down;
+    was_down = down;
+    return press;
+}
+
 bool apply_view_key(view_state &views, bool f4_down)
 {
-    const bool pressed = f4_down && !views.f4_was_down;
-    views.f4_was_down = f4_down;
-    if (pressed)
-        views.view = (views.view + 1) % VIEW_COUNT;
-    return pressed;
+    if (!pressed(views.f4_was_down, f4_down))
+        return false;
+    views.view = (views.view + 1) % VIEW_COUNT;
+    return true;
 }
 
 fill_state initial_fill_state()
@@ -105,15 +113,12 @@ int halved_threshold(int threshold)
 bool apply_fill_keys(fill_state &fills, bool f5_down, bool asterisk_down, bool slash_down)
 {
     const fill_state before = fills;
-    if (f5_down && !fills.f5_was_down)
+    if (pressed(fills.f5_was_down, f5_down))
         fills.fill = fills.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
-    if (asterisk_down && !fills.asterisk_was_down)
+    if (pressed(fills.asterisk_was_down, asterisk_down))
         fills.threshold = halved_threshold(fills.threshold);
-    if (slash_down && !fills.slash_was_down)
+    if (pressed(fills.slash_was_down, slash_down))
         fills.threshold = doubled_threshold(fills.threshold);
-    fills.f5_was_down = f5_down;
-    fills.asterisk_was_down = asterisk_down;
-    fills.slash_was_down = slash_down;
     return fills.fill != before.fill || fills.threshold != before.threshold;
 }
 
