@@ -16,16 +16,16 @@
 #include <map>
 #include <string>
 
-#include "composition.h"
-#include "exact_view.h"
-#include "fill_and_compose.h"
-#include "frame_loop.h"
-#include "interpolate_grid.h"
-#include "raylattice.h"
-#include "scenes.h"
-#include "sharp_fill.h"
-#include "surfaces.h"
-#include "vector_cast.h"
+#include "core/composition.h"
+#include "core/scenes/exact_view.h"
+#include "core/fill_and_compose.h"
+#include "core/frame_loop.h"
+#include "core/interp/interpolate_grid.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
+#include "core/interp/sharp_fill.h"
+#include "core/scenes/surfaces.h"
+#include "core/scenes/vector_cast.h"
 
 namespace {
 

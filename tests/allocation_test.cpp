@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "allocation_counter.h"
-#include "composition.h"
-#include "frame_loop.h"
-#include "raylattice.h"
+#include "core/composition.h"
+#include "core/frame_loop.h"
+#include "core/raylattice.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // forms them afresh from path_time and the angles.
 #pragma once
 
-#include "frame_loop.h"
-#include "raylattice.h"
+#include "core/frame_loop.h"
+#include "core/raylattice.h"
 
 inline void skip_frames(loop_state &state, long frames)
 {

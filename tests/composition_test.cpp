@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "composition.h"
-#include "frame_loop.h"
-#include "raylattice.h"
+#include "core/composition.h"
+#include "core/frame_loop.h"
+#include "core/raylattice.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_options.h"
+#include "demo/demo_options.h"
 
 namespace {
 

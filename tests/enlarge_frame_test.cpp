@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "enlarge_frame.h"
-#include "raylattice.h"
+#include "demo/enlarge_frame.h"
+#include "core/raylattice.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <random>
 #include <string>
 
-#include "composition.h"
-#include "fill_and_compose.h"
-#include "frame_loop.h"
+#include "core/composition.h"
+#include "core/fill_and_compose.h"
+#include "core/frame_loop.h"
 #include "global_state_fixture.h"
-#include "interpolate_grid.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/interp/interpolate_grid.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "composition.h"
-#include "frame_loop.h"
+#include "core/composition.h"
+#include "core/frame_loop.h"
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "frame_loop.h"
-#include "interpolate_grid.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/frame_loop.h"
+#include "core/interp/interpolate_grid.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "frame_pacing.h"
+#include "demo/frame_pacing.h"
 
 namespace {
 

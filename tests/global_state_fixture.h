@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 struct saved_globals {
     float cam_x, cam_y, cam_z, angle_x, angle_y, angle_z;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "raylattice.h"
+#include "core/raylattice.h"
 
 struct grid_fault {
     const char *what;   // nullptr while nothing is wrong

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "global_state_fixture.h"
-#include "interpolate_grid.h"
-#include "raylattice.h"
+#include "core/interp/interpolate_grid.h"
+#include "core/raylattice.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <ostream>
 #include <vector>
 
-#include "composition.h"
-#include "frame_loop.h"
-#include "interpolate_grid.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/composition.h"
+#include "core/frame_loop.h"
+#include "core/interp/interpolate_grid.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

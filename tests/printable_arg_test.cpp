@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "printable_arg.h"
+#include "cli/printable_arg.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "composition.h"
-#include "quality.h"
-#include "raylattice.h"
+#include "core/composition.h"
+#include "core/quality.h"
+#include "core/raylattice.h"
 
 namespace {
 

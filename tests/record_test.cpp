@@ -29,11 +29,11 @@
 #include <thread>
 #include <vector>
 
-#include "composition.h"
-#include "frame_loop.h"
-#include "quality.h"
-#include "raylattice.h"
-#include "views.h"
+#include "core/composition.h"
+#include "core/frame_loop.h"
+#include "core/quality.h"
+#include "core/raylattice.h"
+#include "core/views.h"
 
 namespace {
 

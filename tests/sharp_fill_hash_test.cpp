@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame_loop.h"
+#include "core/frame_loop.h"
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
-#include "sharp_fill.h"
-#include "surfaces.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
+#include "core/interp/sharp_fill.h"
+#include "core/scenes/surfaces.h"
 
 namespace {
 

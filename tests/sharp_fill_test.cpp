@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "sharp_fill.h"
-#include "surfaces.h"
+#include "core/raylattice.h"
+#include "core/interp/sharp_fill.h"
+#include "core/scenes/surfaces.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "allocation_counter.h"
 #include "camera_clock.h"
-#include "composition.h"
-#include "frame_loop.h"
+#include "core/composition.h"
+#include "core/frame_loop.h"
 #include "grid_checks.h"
-#include "interpolate_grid.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/interp/interpolate_grid.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

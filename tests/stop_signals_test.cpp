@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "stop_signals.h"
+#include "demo/stop_signals.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
-#include "surfaces.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
 
 namespace {
 

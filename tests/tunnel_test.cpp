@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #define VECTOR_NS vector_cast_audit
 #include <cmath>
 
-#include "vector_math.h"
+#include "core/scenes/vector_math.h"
 
 using namespace vector_cast_audit;
 

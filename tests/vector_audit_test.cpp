@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "camera_clock.h"
-#include "frame_loop.h"
-#include "raylattice.h"
-#include "scenes.h"
-#include "surfaces.h"
-#include "vector_cast.h"
+#include "core/frame_loop.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
+#include "core/scenes/vector_cast.h"
 
 namespace audit = vector_cast_audit;
 

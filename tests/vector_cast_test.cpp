@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "camera_clock.h"
-#include "frame_loop.h"
+#include "core/frame_loop.h"
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
-#include "surfaces.h"
-#include "vector_cast.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
+#include "core/scenes/vector_cast.h"
 
 namespace {
 

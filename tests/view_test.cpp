@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
 
 namespace {
 

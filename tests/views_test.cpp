@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "composition.h"
-#include "exact_view.h"
-#include "frame_loop.h"
+#include "core/composition.h"
+#include "core/scenes/exact_view.h"
+#include "core/frame_loop.h"
 #include "global_state_fixture.h"
-#include "raylattice.h"
-#include "scenes.h"
-#include "surfaces.h"
-#include "views.h"
+#include "core/raylattice.h"
+#include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
+#include "core/views.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Command-line parsing of raylattice.
-#include "demo_options.h"
+#include "demo/demo_options.h"
 
 #include <getopt.h>
 
 #include <climits>
 #include <cstring>
 
-#include "printable_arg.h"
+#include "cli/printable_arg.h"
 
 // Room left around a --scale auto window for a title bar, borders and
 // panels: the desktop may be all the screen.

@@ -1,5 +1,5 @@
 // The Xlib I/O error handler of the demo.
-#include "display_loss.h"
+#include "demo/display_loss.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Nearest-neighbour enlargement of the frame.
-#include "enlarge_frame.h"
+#include "demo/enlarge_frame.h"
 
 #include <cstring>
 
-#include "raylattice.h"
+#include "core/raylattice.h"
 
 int first_window_row(int row, int scale, bool aspect)
 {

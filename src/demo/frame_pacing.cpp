@@ -1,5 +1,5 @@
 // The frame schedule and the monotonic clock it runs on.
-#include "frame_pacing.h"
+#include "demo/frame_pacing.h"
 
 #include <cerrno>
 #include <ctime>

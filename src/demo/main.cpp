@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "composition.h"
-#include "demo_options.h"
-#include "display_loss.h"
-#include "enlarge_frame.h"
-#include "frame_loop.h"
-#include "frame_pacing.h"
-#include "stop_signals.h"
-#include "views.h"
+#include "core/composition.h"
+#include "demo/demo_options.h"
+#include "demo/display_loss.h"
+#include "demo/enlarge_frame.h"
+#include "core/frame_loop.h"
+#include "demo/frame_pacing.h"
+#include "demo/stop_signals.h"
+#include "core/views.h"
 
 static demo_options options;
 static int scale;               // the window is scale times the frame

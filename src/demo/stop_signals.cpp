@@ -1,5 +1,5 @@
 // Recording handlers for the signals that end the run.
-#include "stop_signals.h"
+#include "demo/stop_signals.h"
 
 #include <pthread.h>
 

@@ -1,14 +1,14 @@
 // The animated GIF, written frame by frame through giflib.
-#include "gif_output.h"
+#include "record/gif_output.h"
 
 #include <cerrno>
 #include <cstring>
 #include <gif_lib.h>
 #include <unistd.h>
 
-#include "composition.h"
-#include "picture.h"
-#include "record_options.h"
+#include "core/composition.h"
+#include "record/picture.h"
+#include "record/record_options.h"
 
 static GifFileType *gif;
 static std::string gif_name;

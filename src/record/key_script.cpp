@@ -1,10 +1,10 @@
 // The key script: parsed once into one bit set of held keys per frame.
-#include "key_script.h"
+#include "record/key_script.h"
 
 #include <climits>
 #include <cstring>
 
-#include "printable_arg.h"
+#include "cli/printable_arg.h"
 
 enum {
     BIT_F1 = 1 << 0,

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame_loop.h"
+#include "core/frame_loop.h"
 
 // The longest recording: about 34 laps of the camera's sideways path, and
 // 640 MB of raw frames.

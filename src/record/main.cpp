@@ -9,18 +9,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "composition.h"
-#include "frame_loop.h"
-#include "gif_output.h"
-#include "key_script.h"
-#include "output_file.h"
-#include "picture.h"
-#include "png_output.h"
-#include "quality.h"
-#include "raw_output.h"
-#include "record_options.h"
-#include "signal_cleanup.h"
-#include "views.h"
+#include "core/composition.h"
+#include "core/frame_loop.h"
+#include "record/gif_output.h"
+#include "record/key_script.h"
+#include "record/output_file.h"
+#include "record/picture.h"
+#include "record/png_output.h"
+#include "core/quality.h"
+#include "record/raw_output.h"
+#include "record/record_options.h"
+#include "record/signal_cleanup.h"
+#include "core/views.h"
 
 // Below this many frames a recording is over too soon to need a progress line.
 static const int PROGRESS_FROM = 500;

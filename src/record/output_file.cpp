@@ -1,5 +1,5 @@
 // Checking, opening and finishing the recorder's outputs.
-#include "output_file.h"
+#include "record/output_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,9 +12,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "printable_arg.h"
-#include "signal_cleanup.h"
-#include "temp_file.h"
+#include "cli/printable_arg.h"
+#include "record/signal_cleanup.h"
+#include "record/temp_file.h"
 
 // As many links as the kernel follows in one path.
 enum { MAX_LINKS = 40 };

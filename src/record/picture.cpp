@@ -1,11 +1,11 @@
 // The recorder's frame and its cropped, zoomed picture.
-#include "picture.h"
+#include "record/picture.h"
 
 #include <cstring>
 
-#include "frame_loop.h"
-#include "record_options.h"
-#include "views.h"
+#include "core/frame_loop.h"
+#include "record/record_options.h"
+#include "core/views.h"
 
 uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
 uint8_t *frame_rows[VIEW_HEIGHT];

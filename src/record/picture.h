@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "composition.h"
-#include "raylattice.h"
+#include "core/composition.h"
+#include "core/raylattice.h"
 
 extern uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
 extern uint8_t *frame_rows[VIEW_HEIGHT];

@@ -1,5 +1,5 @@
 // The PNG still, written through libpng.
-#include "png_output.h"
+#include "record/png_output.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -8,9 +8,9 @@
 #include <png.h>
 #include <unistd.h>
 
-#include "composition.h"
-#include "picture.h"
-#include "record_options.h"
+#include "core/composition.h"
+#include "record/picture.h"
+#include "record/record_options.h"
 
 static char png_message[200];
 

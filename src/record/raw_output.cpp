@@ -1,12 +1,12 @@
 // The raw frame output, written frame by frame with write(2): a pipe
 // reader gets each frame as soon as it is cast.
-#include "raw_output.h"
+#include "record/raw_output.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-#include "picture.h"
+#include "record/picture.h"
 
 static int raw_fd = -1;
 static std::string raw_name;

@@ -1,15 +1,15 @@
 // Command-line parsing of raylattice-record.
-#include "record_options.h"
+#include "record/record_options.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <strings.h>
 
-#include "frame_loop.h"
-#include "key_script.h"
-#include "printable_arg.h"
-#include "raylattice.h"
+#include "core/frame_loop.h"
+#include "record/key_script.h"
+#include "cli/printable_arg.h"
+#include "core/raylattice.h"
 
 record_options options;
 

@@ -1,5 +1,5 @@
 // Fatal signals: remove the temporary files, then die of the signal.
-#include "signal_cleanup.h"
+#include "record/signal_cleanup.h"
 
 #include <climits>
 #include <csignal>

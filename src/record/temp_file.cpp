@@ -1,5 +1,5 @@
 // Creating, and later sweeping up, the recorder's temporary files.
-#include "temp_file.h"
+#include "record/temp_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "signal_cleanup.h"
+#include "record/signal_cleanup.h"
 
 static const char TEMP_PREFIX[] = ".raylattice-record.";
 static const size_t TEMP_PREFIX_LENGTH = sizeof TEMP_PREFIX - 1;

@@ -1,0 +1,64 @@
+// Texture, palette and composition.
+#include "core/composition.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+uint8_t texture[256 * 256];
+grey_level grey_palette[256];
+
+void build_texture()
+{
+    for (int row = 0; row < 256; row++)
+        for (int column = 0; column < 256; column++)
+            texture[row * 256 + column] = (uint8_t)(row ^ column);
+}
+
+void build_palette()
+{
+    for (int k = 0; k < 256; k++) {
+        const uint8_t level = (uint8_t)(k >> 2);
+        grey_palette[k] = grey_level{level, level, level};
+    }
+}
+
+// The texel indices of the 8 cells of a column from row y on, at the even
+// positions of index.  pmaddwd takes u and v as signed 16-bit lanes and
+// forms u + 256 * v in each 32-bit lane; the low 16 bits of that sum are
+// (v << 8) + u with 16-bit wrap-around, the signed reading of a lane
+// changing nothing modulo 2^16.  The indices are stored and read back one
+// by one, which costs fewer operations than taking them out of the lanes.
+static void column_indices(const coord_grid &from, int x, int y, uint16_t index[16])
+{
+    const __m128i weights = _mm_set1_epi32(256 << 16 | 1);
+    const __m128i *cells = reinterpret_cast<const __m128i *>(&from.cell[x][y]);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(index),
+                     _mm_madd_epi16(_mm_loadu_si128(cells), weights));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(index + 8),
+                     _mm_madd_epi16(_mm_loadu_si128(cells + 1), weights));
+}
+
+// Pixels X..X+7 of rows y..y+7, column by column: the 8 cells of a column
+// are contiguous in the column-major grid.  The 8 texels of each row are
+// gathered into one 64-bit word, pixel X in its low byte (the lowest
+// address on this little-endian machine), and stored at once.
+static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, int y)
+{
+    uint64_t row_bytes[8] = {};
+    for (int i = 0; i < 8; i++) {
+        uint16_t index[16];
+        column_indices(from, X + i, y, index);
+        for (int j = 0; j < 8; j++)
+            row_bytes[j] |= (uint64_t)texture[index[2 * j]] << (8 * i);
+    }
+    for (int j = 0; j < 8; j++)
+        std::memcpy(rows[y + j] + X, &row_bytes[j], sizeof row_bytes[j]);
+}
+
+void compose_grid(const coord_grid &from, uint8_t *const *rows)
+{
+    for (int y = 0; y < VIEW_HEIGHT; y += 8)
+        for (int X = 0; X < VIEW_WIDTH; X += 8)
+            compose_block(from, rows, X, y);
+}

@@ -1,0 +1,23 @@
+// The choice between the fused AVX2 fill and the two separate passes.
+#include "core/fill_and_compose.h"
+
+#include "core/composition.h"
+#include "core/interp/interpolate_grid.h"
+
+bool fill_and_compose_has_avx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+// Without AVX2 the two passes are as fast as a fused SSE2 version was
+// measured to be, so they are the fallback as they stand.
+void fill_and_compose(uint8_t *const *rows)
+{
+    static const bool avx2 = fill_and_compose_has_avx2();
+    if (avx2) {
+        fill_and_compose_avx2(rows);
+    } else {
+        interpolate_grid();
+        compose_frame(rows);
+    }
+}

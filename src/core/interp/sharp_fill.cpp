@@ -1,0 +1,279 @@
+// The sharp fill: bilinear at each pixel's true fraction from corners that
+// keep their fractional part, with adaptive refinement by more rays.
+//
+// Differences between corners are taken on the coordinates before
+// truncation.  Those do not wrap: where the stored 16 bits run from 65,535
+// to 0 the unrounded values run on from 65,535.x to 65,536.x, so such a
+// block is as smooth as any other, is interpolated straight across the
+// wrap and each pixel wraps only when it is truncated.  A spread measured
+// on the unrounded values is therefore the surface's own: a large one is
+// the far end of the tunnel, the horizon of the planes or the sphere's rim,
+// never an artefact of the 16-bit storage.
+#include "core/interp/sharp_fill.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
+
+#include "core/scenes/scenes.h"
+
+namespace {
+
+// The coordinates of every ray cast this frame, at its pixel.  mark holds
+// generation << 1 | hit for the rays of the current generation, so nothing
+// is cleared between frames.
+struct sample {
+    ext u, v;
+};
+
+sample samples[GRID_COLUMNS][GRID_ROWS];
+uint32_t marks[GRID_COLUMNS][GRID_ROWS];
+uint32_t generation;
+
+ray_source source;
+int split_threshold;
+long rays_cast;
+
+// Beyond the 64-bit range a coordinate stores 0 whatever its value, so an
+// infinity or NaN (a float hz overflowing toward the horizon of the planes)
+// is held as 2^64: it still truncates to 0 and keeps the interpolation
+// free of inf - inf and 0 * inf.
+const ext OUT_OF_RANGE = 18446744073709551616.0L;
+
+ext tame(ext value)
+{
+    return fabsl(value) < OUT_OF_RANGE ? value : OUT_OF_RANGE;
+}
+
+bool cast_already(int x, int y)
+{
+    return marks[x][y] >> 1 == generation;
+}
+
+bool hit_at(int x, int y)
+{
+    return marks[x][y] & 1;
+}
+
+// Casts the ray of pixel (x, y) unless this frame has cast it already.
+void cast(int x, int y)
+{
+    if (cast_already(x, y))
+        return;
+    const surface_point p = source(x, y);
+    samples[x][y] = sample{tame(p.u), tame(p.v)};
+    marks[x][y] = generation << 1 | (p.hit ? 1 : 0);
+    rays_cast++;
+}
+
+surface_point point_at(int x, int y)
+{
+    return surface_point{hit_at(x, y), samples[x][y].u, samples[x][y].v};
+}
+
+// A cast pixel keeps its own ray's coordinates, truncated exactly.
+void store_cast(int x, int y)
+{
+    const sample &p = samples[x][y];
+    grid.cell[x][y] = hit_at(x, y) ? tex_coord{truncate_coord(p.u), truncate_coord(p.v)} : tex_coord{0, 0};
+}
+
+// Below 2^30 a double carries the bilinear value to well under 10^-6 and
+// its truncation to 32 bits cannot overflow, which lets the compiler take
+// the columns in SSE lanes; larger corners (the planes toward the
+// horizon) take the extended path.
+const ext DOUBLE_RANGE = 1073741824.0L;
+
+bool fits_double(const sample *const c[4])
+{
+    for (int k = 0; k < 4; k++)
+        if (!(fabsl(c[k]->u) < DOUBLE_RANGE && fabsl(c[k]->v) < DOUBLE_RANGE))
+            return false;
+    return true;
+}
+
+// A block of size s in double, u and v together: column i at fraction
+// i / s between the left and right corners (exact, s being a power of
+// two), row j at j / s between the column's top and bottom.  Two rows at a
+// time in SSE2 lanes: cvttpd2dq truncates toward zero to 32 bits, and the
+// low 16 bits of u and of v make the cell.
+void fill_block_double(int x, int y, int s, const double u[4], const double v[4])
+{
+    const double step = 1.0 / s;
+    const __m128i low_half = _mm_set1_epi32(0xFFFF);
+    for (int i = 0; i < s; i++) {
+        const double fi = i * step;
+        const double top_u = u[0] + (u[1] - u[0]) * fi, bottom_u = u[2] + (u[3] - u[2]) * fi;
+        const double top_v = v[0] + (v[1] - v[0]) * fi, bottom_v = v[2] + (v[3] - v[2]) * fi;
+        const __m128d tu = _mm_set1_pd(top_u), du = _mm_set1_pd(bottom_u - top_u);
+        const __m128d tv = _mm_set1_pd(top_v), dv = _mm_set1_pd(bottom_v - top_v);
+        tex_coord *column = &grid.cell[x + i][y];
+        for (int j = 0; j < s; j += 2) {
+            const __m128d f = _mm_set_pd((j + 1) * step, j * step);
+            const __m128i cu = _mm_cvttpd_epi32(_mm_add_pd(tu, _mm_mul_pd(du, f)));
+            const __m128i cv = _mm_cvttpd_epi32(_mm_add_pd(tv, _mm_mul_pd(dv, f)));
+            const __m128i cells = _mm_or_si128(_mm_and_si128(cu, low_half), _mm_slli_epi32(cv, 16));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(column + j), cells);
+        }
+    }
+}
+
+// The same in extended precision, pixel by pixel, for corners of any size.
+void fill_block_extended(int x, int y, int s, const surface_point c[4])
+{
+    for (int i = 0; i < s; i++)
+        for (int j = 0; j < s; j++) {
+            const ext wl = (ext)(s - i) / s, wr = (ext)i / s;
+            const ext wt = (ext)(s - j) / s, wb = (ext)j / s;
+            const ext u = wt * (wl * c[0].u + wr * c[1].u) + wb * (wl * c[2].u + wr * c[3].u);
+            const ext v = wt * (wl * c[0].v + wr * c[1].v) + wb * (wl * c[2].v + wr * c[3].v);
+            grid.cell[x + i][y + j] = tex_coord{truncate_coord(u), truncate_coord(v)};
+        }
+}
+
+void fill_block(int x, int y, int s)
+{
+    const sample *const c[4] = {&samples[x][y], &samples[x + s][y], &samples[x][y + s],
+                                &samples[x + s][y + s]};
+    if (fits_double(c)) {
+        const double u[4] = {(double)c[0]->u, (double)c[1]->u, (double)c[2]->u, (double)c[3]->u};
+        const double v[4] = {(double)c[0]->v, (double)c[1]->v, (double)c[2]->v, (double)c[3]->v};
+        fill_block_double(x, y, s, u, v);
+    } else {
+        const surface_point corners[4] = {point_at(x, y), point_at(x + s, y), point_at(x, y + s),
+                                          point_at(x + s, y + s)};
+        fill_block_extended(x, y, s, corners);
+    }
+    // The corner's own ray, and any ray a finer neighbour cast on this
+    // block's top or left edge, is better than the interpolation there;
+    // it also gives the corner its exact truncation, which the double
+    // path could miss by a rounding.
+    for (int j = 0; j < s; j++)
+        if (cast_already(x, y + j))
+            store_cast(x, y + j);
+    for (int i = 1; i < s; i++)
+        if (cast_already(x + i, y))
+            store_cast(x + i, y);
+}
+
+// The split rule over corners TL, TR, BL, BR, read in place: the fill
+// asks it for every (sub-)block, and copying four pairs of extended values
+// into a surface_point array each time cost more than the rule itself.
+bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4], int threshold)
+{
+    if (threshold < 0)
+        return false;
+    const int hits = hit[0] + hit[1] + hit[2] + hit[3];
+    if (hits == 0)
+        return false;
+    if (hits < 4)
+        return true;
+    // The largest difference of any two corners is the spread; taken pair
+    // by pair and written so that a NaN splits.
+    for (int a = 0; a < 4; a++)
+        for (int b = a + 1; b < 4; b++)
+            if (!(fabsl(*u[a] - *u[b]) <= threshold && fabsl(*v[a] - *v[b]) <= threshold))
+                return true;
+    return false;
+}
+
+// Fills the (sub-)block of size s at (x, y), whose four corners are cast,
+// splitting it while the rule asks.
+void refine(int x, int y, int s)
+{
+    if (s == 1) {
+        store_cast(x, y);
+        return;
+    }
+    const sample &tl = samples[x][y], &tr = samples[x + s][y];
+    const sample &bl = samples[x][y + s], &br = samples[x + s][y + s];
+    const bool hit[4] = {hit_at(x, y), hit_at(x + s, y), hit_at(x, y + s), hit_at(x + s, y + s)};
+    const ext *const u[4] = {&tl.u, &tr.u, &bl.u, &br.u};
+    const ext *const v[4] = {&tl.v, &tr.v, &bl.v, &br.v};
+    if (!split_rule(hit, u, v, split_threshold)) {
+        fill_block(x, y, s);
+        return;
+    }
+    const int h = s / 2;
+    cast(x + h, y);
+    cast(x, y + h);
+    cast(x + h, y + h);
+    // Single pixels need only their own ray; the right and bottom edge
+    // midpoints are corners only of sub-blocks of 2 or more.
+    if (h > 1) {
+        cast(x + s, y + h);
+        cast(x + h, y + s);
+    }
+    refine(x, y, h);
+    refine(x + h, y, h);
+    refine(x, y + h, h);
+    refine(x + h, y + h, h);
+}
+
+// The per-frame term of the scene's quadric, for the scene sources.
+float frame_k;
+
+surface_point tunnel_ray(int x, int y)
+{
+    return tunnel_point(view_ray(x, y), frame_k);
+}
+
+surface_point sphere_ray(int x, int y)
+{
+    return sphere_point(view_ray(x, y), frame_k);
+}
+
+surface_point planes_ray(int x, int y)
+{
+    return planes_point(view_ray(x, y));
+}
+
+} // namespace
+
+bool must_split(const surface_point corners[4], int threshold)
+{
+    const bool hit[4] = {corners[0].hit, corners[1].hit, corners[2].hit, corners[3].hit};
+    const ext *u[4] = {&corners[0].u, &corners[1].u, &corners[2].u, &corners[3].u};
+    const ext *v[4] = {&corners[0].v, &corners[1].v, &corners[2].v, &corners[3].v};
+    return split_rule(hit, u, v, threshold);
+}
+
+long sharp_fill_from(ray_source from, int threshold)
+{
+    // After 2^31 frames the marks would repeat: start them afresh.
+    if (++generation == 1u << 31) {
+        std::memset(marks, 0, sizeof marks);
+        generation = 1;
+    }
+    source = from;
+    split_threshold = threshold;
+    rays_cast = 0;
+
+    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
+        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
+            cast(x, y);
+    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
+        store_cast(VIEW_WIDTH, y);
+    for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+        store_cast(x, VIEW_HEIGHT);
+
+    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
+        for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+            refine(x, y, LATTICE_STEP);
+    return rays_cast;
+}
+
+long sharp_fill(int scene, int threshold)
+{
+    switch (scene) {
+    case SCENE_SPHERE:
+        frame_k = sphere_k();
+        return sharp_fill_from(sphere_ray, threshold);
+    case SCENE_PLANES:
+        return sharp_fill_from(planes_ray, threshold);
+    default:
+        frame_k = tunnel_k();
+        return sharp_fill_from(tunnel_ray, threshold);
+    }
+}

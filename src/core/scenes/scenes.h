@@ -1,0 +1,41 @@
+// Camera orientation, view rays and the three scene casters.
+#pragma once
+
+#include "core/raylattice.h"
+
+// Fills M with the orientation for the angles a, b, c (radians).
+void make_view_matrix(mat3 &M, float a, float b, float c);
+
+// dst = M * src; dst may be src.
+void apply_matrix(vec3 &dst, const vec3 &src, const mat3 &M);
+
+// Scales v to unit length; the zero vector is left as it is.
+void normalize(vec3 &v);
+
+// Unit view direction of pixel (x, y), x in 0..320 and y in 0..200, under
+// view_matrix.  The casters ask only for lattice points, but any pixel of
+// the view plane may be asked.
+vec3 view_ray(int x, int y);
+
+// Each caster writes u and v into every lattice cell of grid.
+void cast_tunnel();
+void cast_sphere();
+void cast_planes();
+
+// The caster of scene SCENE_TUNNEL, SCENE_SPHERE or SCENE_PLANES.
+void cast_scene(int scene);
+
+// A floating-point coordinate as the grid stores it: truncated toward zero
+// to a signed 64-bit integer, of which the low 16 bits are kept (a negative
+// value in two's complement).  Inline: every ray takes two, and a call
+// passes the long double through memory.
+inline uint16_t truncate_coord(ext value)
+{
+    // Beyond +-2^63 (and for infinities and NaN, which fail the test) the
+    // 64-bit truncation is undefined; such a ray, almost parallel to a
+    // plane, stores 0.
+    const ext limit = 9223372036854775808.0L;
+    if (!(value > -limit && value < limit))
+        return 0;
+    return (uint16_t)(int64_t)value;
+}

@@ -1,0 +1,58 @@
+// The sphere of radius sphere_radius around the world origin, with the y
+// axis as its polar axis.
+#include <cmath>
+
+#include "core/scenes/lattice_walk.h"
+#include "core/scenes/quadric_root.h"
+#include "core/scenes/surfaces.h"
+#include "core/scenes/vector_cast.h"
+
+float sphere_k()
+{
+    const int r2 = sphere_radius * sphere_radius;
+    return (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y + (ext)cam_z * cam_z - r2);
+}
+
+surface_point sphere_point(const vec3 &d, float k)
+{
+    const int r = sphere_radius;
+    const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
+    const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y + (ext)d.z * cam_z;
+    const ext b = h + h;
+    ext t;
+    if (!quadric_root(a, b, k, t))
+        return surface_point{false, 0, 0};
+    const float hx = (float)(cam_x + t * d.x);
+    const ext hy = cam_y + t * d.y;
+    const float hz = (float)(cam_z + t * d.z);
+
+    // Near a pole the unrounded hy can overshoot r by a few parts in
+    // 10^8 (s and k were rounded to float); clamping keeps asin defined
+    // and gives such a ray the pole's value, like its neighbours.
+    double q = (double)(hy / r);
+    if (q > 1)
+        q = 1;
+    else if (q < -1)
+        q = -1;
+    const ext latitude = 128 * (ext)asin(q) + 128;
+    // On the polar axis (hx = hz = 0) the longitude is whatever atan2
+    // gives for the signed zeros there.
+    const ext theta = atan2((double)hz, (double)hx);
+    const ext longitude = theta * 256 / 3.141592653589793;
+    return surface_point{true, latitude, fabsl(longitude)};
+}
+
+tex_coord sphere_surface(const vec3 &d, float k)
+{
+    return truncate_point(sphere_point(d, k));
+}
+
+void cast_sphere()
+{
+    if (vector_cast::enabled()) {
+        vector_cast::cast_lattice(SCENE_SPHERE);
+        return;
+    }
+    const float k = sphere_k();
+    walk_lattice([k](const vec3 &d) { return sphere_surface(d, k); });
+}

@@ -1,0 +1,450 @@
+// The casters' rays eight at a time in double precision (AVX2 and FMA;
+// this file alone is built for them).  Each value goes with a bound on its
+// distance from what the extended-precision code holds at the same step
+// (vector_math.h); a ray with any decision left open is cast again by that
+// code, so every cell is the one it would store.
+#include "core/scenes/vector_cast.h"
+
+#include <immintrin.h>
+
+#include "core/raylattice.h"
+#include "core/scenes/surfaces.h"
+#include "core/scenes/vector_math.h"
+#include "core/scenes/view_plane.h"
+
+namespace VECTOR_NS {
+
+uint64_t fallback_rays;
+
+#ifdef RAYLATTICE_VECTOR_AUDIT
+void (*audit_sink)(const ray_record &);
+double audit_scale[DECISIONS];
+
+void audit_reset()
+{
+    for (double &s : audit_scale)
+        s = 1;
+    audit_sink = nullptr;
+}
+static ray_record audit_rays[8];
+
+lanes audit_decision(int decision, lanes v, lanes e, lanes W)
+{
+    alignas(32) double vs[8], es[8], ws[8];
+    _mm256_store_pd(vs, v.h0);
+    _mm256_store_pd(vs + 4, v.h1);
+    _mm256_store_pd(es, e.h0);
+    _mm256_store_pd(es + 4, e.h1);
+    _mm256_store_pd(ws, W.h0);
+    _mm256_store_pd(ws + 4, W.h1);
+    for (int i = 0; i < 8; i++)
+        audit_rays[i].d[decision] = decision_record{true, vs[i], es[i], ws[i]};
+    return mul(W, all(audit_scale[decision]));
+}
+#endif
+
+namespace {
+
+// What every ray of one call shares, widened to double (exactly: all are
+// floats).
+struct frame_constants {
+    coord_grid *out;
+    int scene;
+    float k;
+    lanes m[3][3], abs_m[3][3];
+    lanes cx, cy, cz, kv;
+};
+
+struct rays {
+    lanes dx, dy, dz;
+};
+
+bounded doubled(bounded a) { return bounded{add(a.v, a.v), add(a.e, a.e)}; }
+bounded scaled(bounded a, double power_of_two)
+{
+    return bounded{mul(a.v, all(power_of_two)), mul(a.e, all(power_of_two))};
+}
+
+// view_ray: apply_matrix to (px, py, 1), then normalize.  The components
+// come out as floats, decided exactly or cleared in ok.
+rays view_rays(const frame_constants &c, lanes px, lanes py, okay &ok)
+{
+    const lanes apx = vabs(px), apy = vabs(py);
+    lanes r[3];
+    for (int i = 0; i < 3; i++) {
+        // apply_matrix sums the exact products p0 = M0 px, p1 = M1 py and
+        // p2 = M2 from +0, rounding twice to extended; here two fused
+        // roundings to double, and + 0 turns an all-zero row into +0 as
+        // the extended sum gives it.  Each of the four roundings is within
+        // (u or w) (|p0| + |p1| + |p2|) (1 + u), so |v - X| <= e =
+        // 2^-51.9 S with S = |p0| + |p1| + |p2|; W = 2^-49 S covers e and
+        // around's own 2^-50 |v| (|v| <= S (1 + 2^-51)).
+        const lanes v = add(fma(c.m[i][0], px, fma(c.m[i][1], py, c.m[i][2])), zero());
+        const lanes S = fma(c.abs_m[i][0], apx, fma(c.abs_m[i][1], apy, c.abs_m[i][2]));
+        const lanes e = mul(S, all(0x1p-51));
+        r[i] = decide_float(around_widened(ROW_X + i, v, e, mul(S, all(0x1p-49))), ok);
+    }
+    // normalize: x^2 + y^2 + z^2, exact squares summed with two roundings
+    // in each format, so |v - X| <= 2^-51.9 v; W = 2^-49 v covers it.
+    const lanes squares = fma(r[0], r[0], fma(r[1], r[1], mul(r[2], r[2])));
+    const lanes len = decide_sqrt_float(
+        around_widened(LENGTH, squares, mul(squares, all(0x1p-51)), mul(squares, all(0x1p-49))), squares, ok);
+    // A quotient of two floats rounded to 53 or to 64 bits and then to
+    // float is the correctly rounded float quotient either way (both are at
+    // least 2 * 24 + 2 bits) while it is a normal float, which the matrix
+    // check of cast_pixels makes sure of.  Nor does the vector cast need an
+    // interval here: a quotient q = a / b of 24-bit floats that is not a
+    // float midpoint m = (2M + 1) 2^(E-24) lies at least 2^(E-48) from it
+    // (a - m b is a non-zero multiple of 2^(E-24+eb) when b = B 2^eb, and
+    // |b| < 2^(eb+24)), 2^-49 of |q|, while r * (1/len) is within
+    // 2u(1 + u) < 2^-51.9 of q; and no such quotient is a midpoint, which
+    // would take 25 bits in a = m b.  So float(r * (1/len)) is the float
+    // quotient; the audit build still checks the bound 2^-51 |q|.
+    const lanes inverse = div(all(1.0), len);
+    lanes d[3];
+    for (int i = 0; i < 3; i++) {
+        const lanes q = mul(r[i], inverse);
+#ifdef RAYLATTICE_VECTOR_AUDIT
+        const lanes aq = vabs(q);
+        around_widened(DIRECTION_X + i, q, mul(aq, all(0x1p-51)), mul(aq, all(0x1p-49)));
+#endif
+        d[i] = to_float(q);
+    }
+    return rays{d[0], d[1], d[2]};
+}
+
+// quadric_root: D = b^2 - 4ak, the hit where D > 0, s = float(sqrt D), the
+// near root where it is positive, else the far root.  Decisions that only a
+// hit takes go to ok_hit.
+lanes quadric_root(bounded a, bounded h, lanes k, bounded &t, okay &ok, okay &ok_hit)
+{
+    const bounded b = doubled(h);
+    const bounded D = sub(mul(b, b), mul(scaled(a, 4), exact(k)));
+    const lanes hit = decide_positive(HIT, D, ok);
+    const bounded s = exact(decide_sqrt_float(ROOT, D, ok_hit));
+    const divisor twice_a = make_divisor(doubled(a), ok_hit);
+    const bounded t1 = quotient(sub(bounded{negate(b.v), b.e}, s), twice_a);
+    const bounded t2 = quotient(sub(s, b), twice_a);
+    const lanes near = decide_positive(NEAR_POSITIVE, t1, ok_hit);
+    t = bounded{select(near, t1.v, t2.v), select(near, t1.e, t2.e)};
+    return hit;
+}
+
+// origin + t * direction, rounded as the extended code rounds it.
+bounded along(lanes origin, bounded t, lanes direction)
+{
+    return add(exact(origin), mul(t, exact(direction)));
+}
+
+// The angle term theta * 256 / pi for an angle within theta_e of the one
+// the library gives.  The extended code multiplies by 256 (exact) and
+// divides by the double pi once; here one product by the double nearest
+// 256 / pi, within 2u(1 + u) of the quotient like a product by a
+// reciprocal.  81.5 > 256 / pi carries the angle's own error.
+bounded angle_term(lanes theta, lanes theta_e)
+{
+    const lanes v = mul(theta, all(256 / 3.141592653589793));
+    return bounded{v, rounded_bound(v, mul(theta_e, all(81.5)))};
+}
+
+struct cells {
+    ints u, v;
+    lanes hit;
+};
+
+cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit)
+{
+    // dy is a float, known exactly: the plane choice is exact.
+    const lanes up = lt(zero(), r.dy);
+    const lanes hit = lanes_or(up, lt(r.dy, zero()));
+    const bounded rise = sub(exact(select(up, all(256.0), all(-256.0))), exact(c.cy));
+    const bounded t = quotient(rise, make_divisor(exact(r.dy), ok_hit));
+    const bounded hx = along(c.cx, t, r.dx);
+    const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
+    const ints u = decide_truncate_abs(PLANE_U, hx, ok_hit);
+    return cells{u, truncate_exact_abs(hz, ok_hit), hit};
+}
+
+ints no_ints() { return ints{_mm_setzero_si128(), _mm_setzero_si128()}; }
+
+cells tunnel_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
+{
+    const bounded a = add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy)));
+    const bounded h = add(exact(mul(r.dx, c.cx)), exact(mul(r.dy, c.cy)));
+    bounded t;
+    const lanes hit = quadric_root(a, h, c.kv, t, ok, ok_hit);
+    const bounded hx = along(c.cx, t, r.dx);
+    const bounded hy = along(c.cy, t, r.dy);
+    const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
+
+    // atan2 receives hx and hy as doubles: a point within shift of
+    // (hx.v, hy.v).  Seen from the origin, a point at distance at least m
+    // moved by shift < m turns by at most atan(shift / (m - shift)) <=
+    // shift / (m - shift); m = max(|hx|, |hy|) is below the distance.
+    const lanes shift = add(to_double_bound(hx), to_double_bound(hy));
+    const lanes room = sub(vmax(vabs(hx.v), vabs(hy.v)), shift);
+    keep(ok_hit, lt(zero(), room));
+    const lanes turn = mul(shift, reciprocal_above(room));
+    const lanes theta_e = add(all(ANGLE_ERROR + LIBRARY_MARGIN), turn);
+    const bounded angle = angle_term(abs_angle(vabs(hy.v), hx.v), theta_e);
+    const ints u = decide_truncate(TUBE_U, angle, ok_hit);
+    return cells{u, truncate_exact_abs(hz, ok_hit), hit};
+}
+
+cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
+{
+    const bounded a = add(add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy))), exact(mul(r.dz, r.dz)));
+    const bounded h = add(add(exact(mul(r.dx, c.cx)), exact(mul(r.dy, c.cy))), exact(mul(r.dz, c.cz)));
+    bounded t;
+    const lanes hit = quadric_root(a, h, c.kv, t, ok, ok_hit);
+    // From outside, whole batches of rays miss: nothing more to form.
+    // (Lanes left open so far are cast again whatever follows.)
+    if (!mask_bits(hit))
+        return cells{no_ints(), no_ints(), hit};
+    const lanes hx = decide_float(HIT_X_FLOAT, along(c.cx, t, r.dx), ok_hit);
+    const bounded hy = along(c.cy, t, r.dy);
+    const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
+
+    // u: asin of the double q = hy / r, which lies within qe of q.v (q.v
+    // formed as hy * (1/600), within 2u(1 + u) of the quotient; 1/599 >
+    // 1/600 carries hy's own error).  Where |q| <= qmax < 1 the slope of
+    // asin is at most 1 / sqrt(1 - qmax^2), which rsqrtps gives within
+    // 1.5 * 2^-12 (of a float within 2^-24 of its argument; 1 - qmax exact
+    // from 1/2 up): 1 + 2^-10 covers both.  A ray that may reach the clamp
+    // at |q| = 1 is left to the exact code.
+    const lanes qv = mul(hy.v, all(1 / 600.0));
+    const bounded q{qv, rounded_bound(qv, mul(hy.e, all(1 / 599.0)))};
+    const lanes qe = to_double_bound(q);
+    const lanes qmax = mul(add(vabs(q.v), qe), all(1 + 0x1p-50));
+    keep(ok_hit, lt(qmax, all(1.0)));
+    const lanes room = mul(sub(all(1.0), qmax), add(all(1.0), qmax));
+    const lanes slope = mul(lanes{_mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(room.h0))),
+                                  _mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(room.h1)))},
+                            all(1 + 0x1p-10));
+    // ANGLE_ERROR + 5u for approx_asin, the library's margin, the slope's
+    // share; 2^-50 > 5u.
+    const lanes asin_e = fma(qe, slope, all(ANGLE_ERROR + LIBRARY_MARGIN + 0x1p-50));
+    const bounded latitude =
+        add(bounded{mul(approx_asin(q.v), all(128.0)), mul(asin_e, all(128.0))}, exact(all(128.0)));
+
+    // v: atan2 of the float hz and hx, exact inputs; on the polar axis
+    // (both 0) the exact code decides.
+    keep(ok_hit, lt(zero(), vmax(vabs(hx), vabs(hz))));
+    const bounded longitude = angle_term(abs_angle(vabs(hz), hx), all(ANGLE_ERROR + LIBRARY_MARGIN));
+    const ints u = decide_truncate(LATITUDE_U, latitude, ok_hit);
+    return cells{u, decide_truncate(LONGITUDE_V, longitude, ok_hit), hit};
+}
+
+tex_coord exact_cell(const frame_constants &c, int x, int y)
+{
+    const vec3 d = view_ray(x, y);
+    switch (c.scene) {
+    case SCENE_SPHERE:
+        return sphere_surface(d, c.k);
+    case SCENE_PLANES:
+        return planes_surface(d);
+    default:
+        return tunnel_surface(d, c.k);
+    }
+}
+
+// Four cells packed as the grid holds them, u low, 0 for a miss.
+void store_words(uint32_t *words, __m256d hit, __m128i u, __m128i v)
+{
+    const __m128i hit32 = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i packed =
+        _mm_and_si128(hit32, _mm_or_si128(_mm_and_si128(u, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(v, 16)));
+    _mm_store_si128(reinterpret_cast<__m128i *>(words), packed);
+}
+
+typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
+
+// Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
+// and py; the lanes beyond n repeat the last.
+template <surface_cells surface>
+__attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
+                                         lanes py)
+{
+    okay ok = all_okay(), ok_hit = all_okay();
+    const rays r = view_rays(c, px, py, ok);
+    const cells got = surface(c, r, ok, ok_hit);
+    // A miss stores 0, 0.  A ray is cast again if a decision it needed was
+    // left open.
+    alignas(16) uint32_t words[8];
+    store_words(words, got.hit.h0, got.u.h0, got.v.h0);
+    store_words(words + 4, got.hit.h1, got.u.h1, got.v.h1);
+    const int hit = mask_bits(got.hit);
+    const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & 0xFF;
+    for (int j = 0; j < n; j++) {
+        tex_coord &cell = c.out->cell[x[j]][y[j]];
+#ifdef RAYLATTICE_VECTOR_AUDIT
+        audit_rays[j].x = x[j];
+        audit_rays[j].y = y[j];
+        audit_rays[j].fell_back = (redo >> j) & 1;
+        if (audit_sink)
+            audit_sink(audit_rays[j]);
+#endif
+        if ((redo >> j) & 1) {
+            cell = exact_cell(c, x[j], y[j]);
+            fallback_rays++;
+        } else {
+            cell.u = (uint16_t)words[j];
+            cell.v = (uint16_t)(words[j] >> 16);
+        }
+    }
+#ifdef RAYLATTICE_VECTOR_AUDIT
+    for (ray_record &r : audit_rays)
+        r = ray_record{};
+#endif
+}
+
+// The view-plane coordinates as doubles, and the lattice as a list of
+// batches (the last one padded with its last ray), so that a batch loads
+// its coordinates instead of gathering them.
+struct plane_table {
+    alignas(32) double x[GRID_COLUMNS + 7];
+    alignas(32) double y[GRID_ROWS];
+};
+
+constexpr plane_table make_plane_table()
+{
+    plane_table t{};
+    for (int x = 0; x < GRID_COLUMNS; x++)
+        t.x[x] = view_plane_xy.x[x];
+    for (int y = 0; y < GRID_ROWS; y++)
+        t.y[y] = view_plane_xy.y[y];
+    return t;
+}
+
+constexpr plane_table plane_doubles = make_plane_table();
+
+enum { LATTICE_RAYS = LATTICE_COLUMNS * LATTICE_ROWS, LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
+
+struct lattice_table {
+    int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
+    alignas(32) double px[LATTICE_SLOTS];
+    alignas(32) double py[LATTICE_SLOTS];
+};
+
+constexpr lattice_table make_lattice_table()
+{
+    lattice_table t{};
+    for (int i = 0; i < LATTICE_SLOTS; i++) {
+        const int ray = i < LATTICE_RAYS ? i : LATTICE_RAYS - 1;
+        t.x[i] = ray % LATTICE_COLUMNS * LATTICE_STEP;
+        t.y[i] = ray / LATTICE_COLUMNS * LATTICE_STEP;
+        t.px[i] = view_plane_xy.x[t.x[i]];
+        t.py[i] = view_plane_xy.y[t.y[i]];
+    }
+    return t;
+}
+
+constexpr lattice_table lattice = make_lattice_table();
+
+lanes load(const double *p) { return lanes{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
+
+template <surface_cells surface>
+void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count)
+{
+    if (x_first == 0 && x_step == LATTICE_STEP && x_count == LATTICE_COLUMNS && y_first == 0 &&
+        y_step == LATTICE_STEP && y_count == LATTICE_ROWS) {
+        for (int i = 0; i < LATTICE_RAYS; i += 8)
+            cast_batch<surface>(c, lattice.x + i, lattice.y + i, LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8,
+                                load(lattice.px + i), load(lattice.py + i));
+        return;
+    }
+    int x[8], y[8], n = 0;
+    if (x_step == 1 && x_count % 8 == 0) {
+        for (int j = 0; j < y_count; j++) {
+            const int row = y_first + j * y_step;
+            for (int i = 0; i < 8; i++)
+                y[i] = row;
+            for (int i = 0; i < x_count; i += 8) {
+                for (int k = 0; k < 8; k++)
+                    x[k] = x_first + i + k;
+                cast_batch<surface>(c, x, y, 8, load(plane_doubles.x + x_first + i), all(plane_doubles.y[row]));
+            }
+        }
+        return;
+    }
+    alignas(32) double px[8], py[8];
+    for (int j = 0; j < y_count; j++)
+        for (int i = 0; i < x_count; i++) {
+            x[n] = x_first + i * x_step;
+            y[n] = y_first + j * y_step;
+            px[n] = plane_doubles.x[x[n]];
+            py[n] = plane_doubles.y[y[n]];
+            if (++n == 8) {
+                cast_batch<surface>(c, x, y, 8, load(px), load(py));
+                n = 0;
+            }
+        }
+    if (n) {
+        for (int i = n; i < 8; i++) {
+            x[i] = x[n - 1];
+            y[i] = y[n - 1];
+            px[i] = px[n - 1];
+            py[i] = py[n - 1];
+        }
+        cast_batch<surface>(c, x, y, n, load(px), load(py));
+    }
+}
+
+} // namespace
+
+// Matrix entries are 0 or between 2^-30 and 2^30 in magnitude: then each
+// is a multiple of 2^-53, each plane coordinate of 2^-30, each product of
+// 2^-83, so a rotated component that is not 0 is at least 2^-83, the
+// length below 2^33, and every quotient of normalize at least 2^-116, a
+// normal float.  Any other matrix is left to the exact code.
+static bool matrix_in_range()
+{
+    for (const auto &row : view_matrix.m)
+        for (float m : row) {
+            const float a = m < 0 ? -m : m;
+            if (m != 0 && !(a >= 0x1p-30f && a <= 0x1p30f))
+                return false;
+        }
+    return true;
+}
+
+void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count,
+                 coord_grid &out)
+{
+    frame_constants c;
+    c.out = &out;
+    c.scene = scene;
+    c.k = scene == SCENE_SPHERE ? sphere_k() : scene == SCENE_PLANES ? 0.0f : tunnel_k();
+    if (!matrix_in_range()) {
+        for (int j = 0; j < y_count; j++)
+            for (int i = 0; i < x_count; i++) {
+                const int x = x_first + i * x_step, y = y_first + j * y_step;
+                out.cell[x][y] = exact_cell(c, x, y);
+                fallback_rays++;
+            }
+        return;
+    }
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) {
+            c.m[i][j] = all(view_matrix.m[i][j]);
+            c.abs_m[i][j] = vabs(c.m[i][j]);
+        }
+    c.cx = all(cam_x);
+    c.cy = all(cam_y);
+    c.cz = all(cam_z);
+    c.kv = all(c.k);
+    if (scene == SCENE_SPHERE)
+        cast_all<sphere_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+    else if (scene == SCENE_PLANES)
+        cast_all<planes_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+    else
+        cast_all<tunnel_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+}
+
+void cast_lattice(int scene)
+{
+    cast_pixels(scene, 0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS, grid);
+}
+
+} // namespace VECTOR_NS

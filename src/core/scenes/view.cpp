@@ -1,0 +1,81 @@
+// The camera's orientation matrix and the view ray of a pixel.
+#include <cmath>
+
+#include "core/scenes/scenes.h"
+#include "core/scenes/view_plane.h"
+
+void make_view_matrix(mat3 &M, float a, float b, float c)
+{
+    // The double cos and sin, each result rounded to float once.
+    const float ca = (float)cos((double)a), sa = (float)sin((double)a);
+    const float cb = (float)cos((double)b), sb = (float)sin((double)b);
+    const float cc = (float)cos((double)c), sc = (float)sin((double)c);
+
+    // Each entry is formed in extended precision from the six floats and
+    // rounded once; triple products associate as (first * second) * third.
+    M.m[0][0] = (float)((ext)cb * cc);
+    M.m[0][1] = (float)((ext)cb * sc);
+    M.m[0][2] = -sb;
+    M.m[1][0] = (float)((ext)sa * sb * cc - (ext)ca * sc);
+    M.m[1][1] = (float)((ext)sa * sb * sc + (ext)ca * cc);
+    M.m[1][2] = (float)((ext)sa * cb);
+    M.m[2][0] = (float)((ext)ca * sb * cc + (ext)sa * sc);
+    M.m[2][1] = (float)((ext)ca * sb * sc - (ext)sa * cc);
+    M.m[2][2] = (float)((ext)ca * cb);
+}
+
+void apply_matrix(vec3 &dst, const vec3 &src, const mat3 &M)
+{
+    float r[3];
+    for (int i = 0; i < 3; i++) {
+        // Summed left to right from 0, so an all-negative-zero row gives +0.
+        ext sum = 0;
+        sum += (ext)M.m[i][0] * src.x;
+        sum += (ext)M.m[i][1] * src.y;
+        sum += (ext)M.m[i][2] * src.z;
+        r[i] = (float)sum;
+    }
+    // src is read whole before dst is written, so dst may alias src.
+    dst.x = r[0];
+    dst.y = r[1];
+    dst.z = r[2];
+}
+
+void normalize(vec3 &v)
+{
+    ext s = (ext)v.x * v.x + (ext)v.y * v.y;
+    s += (ext)v.z * v.z;
+    const float len = (float)sqrt((double)s);
+    if (len == 0)
+        return;
+    v.x = (float)(v.x / (ext)len);
+    v.y = (float)(v.y / (ext)len);
+    v.z = (float)(v.z / (ext)len);
+}
+
+
+vec3 view_ray(int x, int y)
+{
+    vec3 d;
+    d.x = view_plane_xy.x[x];
+    d.y = view_plane_xy.y[y];
+    d.z = 1.0f;
+    apply_matrix(d, d, view_matrix);
+    normalize(d);
+    return d;
+}
+
+void cast_scene(int scene)
+{
+    switch (scene) {
+    case SCENE_SPHERE:
+        cast_sphere();
+        break;
+    case SCENE_PLANES:
+        cast_planes();
+        break;
+    default:
+        cast_tunnel();
+        break;
+    }
+}
