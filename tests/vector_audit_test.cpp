@@ -34,7 +34,16 @@ double angle_error_bound();
 
 namespace {
 
-bool cpu_has_vector_path() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+// The audit's cast in the portable lanes (RAYLATTICE_VECTOR_PORTABLE: its
+// values from separate multiply and add) runs on any CPU.
+bool cpu_has_vector_path()
+{
+#ifdef RAYLATTICE_VECTOR_PORTABLE
+    return true;
+#else
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+}
 
 const char *const decision_names[audit::DECISIONS] = {
     "row x",  "row y",  "row z",        "length",      "direction x", "direction y", "direction z",

@@ -12,7 +12,11 @@ static bool decide_enabled()
     const char *setting = std::getenv("RAYLATTICE_VECTOR");
     if (setting && std::strcmp(setting, "off") == 0)
         return false;
+#ifdef RAYLATTICE_VECTOR_PORTABLE
+    return true;  // the portable lanes need nothing of the CPU
+#else
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
 }
 
 bool enabled()

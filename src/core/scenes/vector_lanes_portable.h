@@ -1,0 +1,203 @@
+// The vector cast's lanes in plain C++: eight doubles in an array, each
+// operation a loop over them that the compiler turns into the vector
+// instructions of the target (two doubles to a register on ARM64 and on
+// x86-64 without AVX).  The layer for machines without AVX2 and FMA; its
+// results are those of the AVX2 layer operation for operation, except that
+// mul_add rounds twice.
+//
+// Built with -ffp-contract=off (the core target carries it): no product
+// here may be fused into a sum, since the bounds count its rounding.  And
+// with -fno-math-errno, so that a square root of a negative lane is the
+// NaN of the instruction and not a library call.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/scenes/vector_cast.h"
+
+// mul_add(a, b, c) rounds the product and then the sum: the bounds count
+// both roundings.
+#define VECTOR_FUSED 0
+
+namespace VECTOR_NS {
+
+enum { LANES = 8 };
+
+// A mask is a lanes value too: all bits set where true, all clear where
+// false, as the comparisons give it.
+struct lanes {
+    double d[LANES];
+};
+
+// The low 16 bits (and more) of eight truncations.
+struct ints {
+    int32_t i[LANES];
+};
+
+// Which lanes are still decided: the comparisons of doubles clear lanes of
+// wide, the float and integer decisions lanes of narrow.
+struct okay {
+    lanes wide;
+    int32_t narrow[LANES];
+};
+
+static inline uint64_t bits_of(double x)
+{
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+static inline double from_bits(uint64_t b)
+{
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+static inline uint32_t float_bits(float x)
+{
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+static inline float float_from_bits(uint32_t b)
+{
+    float x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+static inline double truth(bool c) { return from_bits(c ? ~(uint64_t)0 : 0); }
+static inline bool is_set(double m) { return bits_of(m) >> 63; }
+
+#define EACH(expr)                                                                                                     \
+    lanes r;                                                                                                           \
+    for (int l = 0; l < LANES; l++)                                                                                    \
+        r.d[l] = (expr);                                                                                               \
+    return r
+
+static inline lanes all(double x) { EACH(x); }
+static inline lanes zero() { return all(0.0); }
+static inline lanes all_set() { return all(truth(true)); }
+static inline lanes load(const double *p) { EACH(p[l]); }
+static inline void store(double *p, lanes a) { std::memcpy(p, a.d, sizeof a.d); }
+static inline lanes vabs(lanes x) { EACH(std::fabs(x.d[l])); }
+static inline lanes add(lanes a, lanes b) { EACH(a.d[l] + b.d[l]); }
+static inline lanes sub(lanes a, lanes b) { EACH(a.d[l] - b.d[l]); }
+static inline lanes mul(lanes a, lanes b) { EACH(a.d[l] * b.d[l]); }
+static inline lanes div(lanes a, lanes b) { EACH(a.d[l] / b.d[l]); }
+static inline lanes mul_add(lanes a, lanes b, lanes c) { return add(mul(a, b), c); }
+static inline lanes vsqrt(lanes a) { EACH(std::sqrt(a.d[l])); }
+// As minpd and maxpd: the second operand where either is NaN or both are
+// zeros.
+static inline lanes vmin(lanes a, lanes b) { EACH(a.d[l] < b.d[l] ? a.d[l] : b.d[l]); }
+static inline lanes vmax(lanes a, lanes b) { EACH(a.d[l] > b.d[l] ? a.d[l] : b.d[l]); }
+static inline lanes negate(lanes a) { EACH(from_bits(bits_of(a.d[l]) ^ (uint64_t)1 << 63)); }
+static inline lanes sign_of(lanes a) { EACH(from_bits(bits_of(a.d[l]) & (uint64_t)1 << 63)); }
+static inline lanes lanes_or(lanes a, lanes b) { EACH(from_bits(bits_of(a.d[l]) | bits_of(b.d[l]))); }
+static inline lanes lanes_and(lanes a, lanes b) { EACH(from_bits(bits_of(a.d[l]) & bits_of(b.d[l]))); }
+// Ordered comparisons: a NaN lane compares false, so a test that must
+// hold for a decision fails there.
+static inline lanes lt(lanes a, lanes b) { EACH(truth(a.d[l] < b.d[l])); }
+static inline lanes le(lanes a, lanes b) { EACH(truth(a.d[l] <= b.d[l])); }
+static inline lanes select(lanes mask, lanes if_set, lanes if_clear)
+{
+    EACH(from_bits((bits_of(mask.d[l]) & bits_of(if_set.d[l])) | (~bits_of(mask.d[l]) & bits_of(if_clear.d[l]))));
+}
+// Each double rounded to float (to nearest, an infinity beyond the float
+// range), widened back exactly.
+static inline lanes to_float(lanes a) { EACH((double)(float)a.d[l]); }
+static inline int mask_bits(lanes m)
+{
+    int bits = 0;
+    for (int l = 0; l < LANES; l++)
+        bits |= (int)is_set(m.d[l]) << l;
+    return bits;
+}
+static inline void keep(okay &ok, lanes condition) { ok.wide = lanes_and(ok.wide, condition); }
+static inline okay all_okay()
+{
+    okay ok;
+    ok.wide = all_set();
+    for (int l = 0; l < LANES; l++)
+        ok.narrow[l] = -1;
+    return ok;
+}
+// The lanes decided throughout, one bit each.
+static inline int okay_bits(const okay &ok)
+{
+    int narrow = 0;
+    for (int l = 0; l < LANES; l++)
+        narrow |= (ok.narrow[l] < 0) << l;
+    return mask_bits(ok.wide) & narrow;
+}
+
+// A correctly rounded quotient: within u of 1/x (relative) while 1/x is a
+// normal double, 0 < x < 2^1022; infinite at 0.
+static inline lanes reciprocal_estimate(lanes x) { EACH(1.0 / x.d[l]); }
+
+// Two correct roundings: within 2.1u of 1/sqrt(x) for 0 < x < 2^1022.
+static inline lanes inverse_sqrt_estimate(lanes x) { EACH(1.0 / std::sqrt(x.d[l])); }
+
+// float(lo) widened, keeping in ok the lanes where lo and hi round to the
+// same float bit for bit (the sign of a zero included).
+static inline lanes floats_agreeing(lanes lo, lanes hi, okay &ok)
+{
+    lanes r;
+    for (int l = 0; l < LANES; l++) {
+        const float flo = (float)lo.d[l], fhi = (float)hi.d[l];
+        ok.narrow[l] &= float_bits(flo) == float_bits(fhi) ? -1 : 0;
+        r.d[l] = flo;
+    }
+    return r;
+}
+
+// f = float(x), widened, and the midpoints between f and the floats just
+// below and above it (those whose bit patterns are one less and one more:
+// the neighbours where f is positive and finite).
+static inline lanes float_and_midpoints(lanes x, lanes &m_lo, lanes &m_hi)
+{
+    lanes f;
+    for (int l = 0; l < LANES; l++) {
+        const float r = (float)x.d[l];
+        f.d[l] = r;
+        m_lo.d[l] = ((double)r + float_from_bits(float_bits(r) - 1)) * 0.5;
+        m_hi.d[l] = ((double)r + float_from_bits(float_bits(r) + 1)) * 0.5;
+    }
+    return f;
+}
+
+// The truncation toward zero of x, INT32_MIN for NaN and for everything
+// outside (-2^31 - 1, 2^31): cvttpd2dq's answer, with the conversion
+// itself guarded.
+static inline int32_t truncate_or_min(double x)
+{
+    return x > -2147483649.0 && x < 2147483648.0 ? (int32_t)x : INT32_MIN;
+}
+
+// The truncations toward zero of lo, keeping in ok the lanes where lo and
+// hi truncate alike and in range: two equal truncations count only when
+// they are not INT32_MIN.
+static inline ints truncations_agreeing(lanes lo, lanes hi, okay &ok)
+{
+    ints t;
+    for (int l = 0; l < LANES; l++) {
+        const int32_t tlo = truncate_or_min(lo.d[l]), thi = truncate_or_min(hi.d[l]);
+        ok.narrow[l] &= tlo == thi && tlo != INT32_MIN ? -1 : 0;
+        t.i[l] = tlo;
+    }
+    return t;
+}
+
+static inline ints no_ints() { return ints{}; }
+
+// Eight cells packed as the grid holds them, u low, 0 for a miss.
+static inline void store_cells(uint32_t *words, lanes hit, ints u, ints v)
+{
+    for (int l = 0; l < LANES; l++)
+        words[l] = is_set(hit.d[l]) ? ((uint32_t)u.i[l] & 0xFFFF) | (uint32_t)v.i[l] << 16 : 0;
+}
+
+#undef EACH
+
+} // namespace VECTOR_NS
