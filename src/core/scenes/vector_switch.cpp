@@ -12,10 +12,10 @@ static bool decide_enabled()
     const char *setting = std::getenv("RAYLATTICE_VECTOR");
     if (setting && std::strcmp(setting, "off") == 0)
         return false;
-#ifdef RAYLATTICE_VECTOR_PORTABLE
-    return true;  // the portable lanes need nothing of the CPU
-#else
+#if defined(__x86_64__) && !defined(RAYLATTICE_VECTOR_PORTABLE)
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return true;  // the portable and the wasm lanes need nothing of the CPU
 #endif
 }
 
