@@ -3,12 +3,20 @@
 // instructions of the target (two doubles to a register on ARM64 and on
 // x86-64 without AVX).  The layer for machines without AVX2 and FMA; its
 // results are those of the AVX2 layer operation for operation, except that
-// mul_add rounds twice.
+// mul_add rounds twice and that a NaN never decides a float.
 //
 // Built with -ffp-contract=off (the core target carries it): no product
 // here may be fused into a sum, since the bounds count its rounding.  And
 // with -fno-math-errno, so that a square root of a negative lane is the
 // NaN of the instruction and not a library call.
+//
+// Written for GCC's vectorizer as much as for the reader: every mask is a
+// choice between two doubles made by comparing doubles, and every
+// conversion to an integer takes an argument already in range.  GCC 12 at
+// -O3 has given wrong cells for other spellings of the same operations
+// (a 32-bit mask array beside the doubles' masks, a guarded truncation as
+// one choice on a &&); vector_long_portable_tests found each, and the
+// cause in the compiler was not pinned down.
 #pragma once
 
 #include <cmath>
@@ -36,11 +44,12 @@ struct ints {
     int32_t i[LANES];
 };
 
-// Which lanes are still decided: the comparisons of doubles clear lanes of
-// wide, the float and integer decisions lanes of narrow.
+// Which lanes are still decided, a mask.  Every test that clears lanes of
+// it is a comparison of doubles, the float and integer decisions too: GCC
+// keeps such code in lanes, and one kind of mask is simpler for it than
+// two widths mixed.
 struct okay {
     lanes wide;
-    int32_t narrow[LANES];
 };
 
 static inline uint64_t bits_of(double x)
@@ -67,7 +76,6 @@ static inline float float_from_bits(uint32_t b)
     std::memcpy(&x, &b, sizeof x);
     return x;
 }
-static inline double truth(bool c) { return from_bits(c ? ~(uint64_t)0 : 0); }
 static inline bool is_set(double m) { return bits_of(m) >> 63; }
 
 #define EACH(expr)                                                                                                     \
@@ -78,7 +86,7 @@ static inline bool is_set(double m) { return bits_of(m) >> 63; }
 
 static inline lanes all(double x) { EACH(x); }
 static inline lanes zero() { return all(0.0); }
-static inline lanes all_set() { return all(truth(true)); }
+static inline lanes all_set() { return all(from_bits(~(uint64_t)0)); }
 static inline lanes load(const double *p) { EACH(p[l]); }
 static inline void store(double *p, lanes a) { std::memcpy(p, a.d, sizeof a.d); }
 static inline lanes vabs(lanes x) { EACH(std::fabs(x.d[l])); }
@@ -97,9 +105,19 @@ static inline lanes sign_of(lanes a) { EACH(from_bits(bits_of(a.d[l]) & (uint64_
 static inline lanes lanes_or(lanes a, lanes b) { EACH(from_bits(bits_of(a.d[l]) | bits_of(b.d[l]))); }
 static inline lanes lanes_and(lanes a, lanes b) { EACH(from_bits(bits_of(a.d[l]) & bits_of(b.d[l]))); }
 // Ordered comparisons: a NaN lane compares false, so a test that must
-// hold for a decision fails there.
-static inline lanes lt(lanes a, lanes b) { EACH(truth(a.d[l] < b.d[l])); }
-static inline lanes le(lanes a, lanes b) { EACH(truth(a.d[l] <= b.d[l])); }
+// hold for a decision fails there.  (A choice between two doubles, not a
+// bool widened to 64 bits: GCC turns only the first into vector compares
+// on x86-64's SSE2.)
+static inline lanes lt(lanes a, lanes b)
+{
+    const double set = from_bits(~(uint64_t)0);
+    EACH(a.d[l] < b.d[l] ? set : 0.0);
+}
+static inline lanes le(lanes a, lanes b)
+{
+    const double set = from_bits(~(uint64_t)0);
+    EACH(a.d[l] <= b.d[l] ? set : 0.0);
+}
 static inline lanes select(lanes mask, lanes if_set, lanes if_clear)
 {
     EACH(from_bits((bits_of(mask.d[l]) & bits_of(if_set.d[l])) | (~bits_of(mask.d[l]) & bits_of(if_clear.d[l]))));
@@ -115,22 +133,9 @@ static inline int mask_bits(lanes m)
     return bits;
 }
 static inline void keep(okay &ok, lanes condition) { ok.wide = lanes_and(ok.wide, condition); }
-static inline okay all_okay()
-{
-    okay ok;
-    ok.wide = all_set();
-    for (int l = 0; l < LANES; l++)
-        ok.narrow[l] = -1;
-    return ok;
-}
+static inline okay all_okay() { return okay{all_set()}; }
 // The lanes decided throughout, one bit each.
-static inline int okay_bits(const okay &ok)
-{
-    int narrow = 0;
-    for (int l = 0; l < LANES; l++)
-        narrow |= (ok.narrow[l] < 0) << l;
-    return mask_bits(ok.wide) & narrow;
-}
+static inline int okay_bits(const okay &ok) { return mask_bits(ok.wide); }
 
 // A correctly rounded quotient: within u of 1/x (relative) while 1/x is a
 // normal double, 0 < x < 2^1022; infinite at 0.
@@ -140,16 +145,19 @@ static inline lanes reciprocal_estimate(lanes x) { EACH(1.0 / x.d[l]); }
 static inline lanes inverse_sqrt_estimate(lanes x) { EACH(1.0 / std::sqrt(x.d[l])); }
 
 // float(lo) widened, keeping in ok the lanes where lo and hi round to the
-// same float bit for bit (the sign of a zero included).
+// same float bit for bit: equal and of one sign (a zero's included), and
+// not NaN (which the AVX2 layer passes on, to be caught by a later test).
 static inline lanes floats_agreeing(lanes lo, lanes hi, okay &ok)
 {
-    lanes r;
+    const lanes flo = to_float(lo), fhi = to_float(hi);
+    const double set = from_bits(~(uint64_t)0);
+    lanes same;
     for (int l = 0; l < LANES; l++) {
-        const float flo = (float)lo.d[l], fhi = (float)hi.d[l];
-        ok.narrow[l] &= float_bits(flo) == float_bits(fhi) ? -1 : 0;
-        r.d[l] = flo;
+        const bool one_sign = std::copysign(1.0, flo.d[l]) == std::copysign(1.0, fhi.d[l]);
+        same.d[l] = flo.d[l] == fhi.d[l] ? (one_sign ? set : 0.0) : 0.0;
     }
-    return r;
+    keep(ok, same);
+    return flo;
 }
 
 // f = float(x), widened, and the midpoints between f and the floats just
@@ -169,23 +177,28 @@ static inline lanes float_and_midpoints(lanes x, lanes &m_lo, lanes &m_hi)
 
 // The truncation toward zero of x, INT32_MIN for NaN and for everything
 // outside (-2^31 - 1, 2^31): cvttpd2dq's answer, with the conversion
-// itself guarded.
+// itself guarded: a value out of range is replaced by -2^31 before it.
 static inline int32_t truncate_or_min(double x)
 {
-    return x > -2147483649.0 && x < 2147483648.0 ? (int32_t)x : INT32_MIN;
+    const double above_min = x > -2147483649.0 ? x : -2147483648.0;
+    return (int32_t)(above_min < 2147483648.0 ? above_min : -2147483648.0);
 }
 
 // The truncations toward zero of lo, keeping in ok the lanes where lo and
 // hi truncate alike and in range: two equal truncations count only when
-// they are not INT32_MIN.
+// they are not INT32_MIN.  (Compared widened back to double, exactly.)
 static inline ints truncations_agreeing(lanes lo, lanes hi, okay &ok)
 {
     ints t;
+    lanes same;
+    const double set = from_bits(~(uint64_t)0);
     for (int l = 0; l < LANES; l++) {
         const int32_t tlo = truncate_or_min(lo.d[l]), thi = truncate_or_min(hi.d[l]);
-        ok.narrow[l] &= tlo == thi && tlo != INT32_MIN ? -1 : 0;
+        const double dlo = tlo, dhi = thi;
+        same.d[l] = dlo == dhi ? (dlo != -2147483648.0 ? set : 0.0) : 0.0;
         t.i[l] = tlo;
     }
+    keep(ok, same);
     return t;
 }
 
