@@ -46,6 +46,7 @@ protected:
     std::string dir;
     std::string err;  // what the last run printed on stderr
     std::string out;  // and on stdout
+    std::string program = RECORDER_PATH;  // what start() runs
 
     void SetUp() override
     {
@@ -110,7 +111,7 @@ protected:
         const pid_t child = fork();
         if (child == 0) {
             std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(RECORDER_PATH));
+            argv.push_back(const_cast<char *>(program.c_str()));
             for (const std::string &a : args)
                 argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
@@ -128,7 +129,7 @@ protected:
             setrlimit(RLIMIT_CORE, &no_core);
             if (setup)
                 setup();
-            execv(RECORDER_PATH, argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         return child;
@@ -1000,8 +1001,41 @@ void not_root()
         _exit(126);
 }
 
+// The recorder copied where nobody can run it: the build tree may lie
+// where only its owner can pass, as in root's home (mode 0700).  A fresh
+// mode-0755 folder under /tmp, removed with the copy.
+struct recorder_for_nobody {
+    std::string folder, path;  // path stays empty if the copy failed
+
+    recorder_for_nobody()
+    {
+        char pattern[] = "/tmp/record_test_bin.XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        folder = pattern;
+        const std::string copy = folder + "/raylattice-record";
+        std::ifstream in(RECORDER_PATH, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+        out.close();
+        if (in && out && chmod(copy.c_str(), 0755) == 0 && chmod(pattern, 0755) == 0)
+            path = copy;
+    }
+
+    ~recorder_for_nobody()
+    {
+        if (folder.empty())
+            return;
+        unlink((folder + "/raylattice-record").c_str());
+        rmdir(folder.c_str());
+    }
+};
+
 TEST_F(recorder, dev_null_stays_a_device)
 {
+    const recorder_for_nobody copy;
+    ASSERT_FALSE(copy.path.empty()) << "cannot copy the recorder into " << copy.folder;
+    program = copy.path;
     ASSERT_EQ(run({"--frames", "3", "--raw", "/dev/null"}, not_root), 0) << err;
     struct stat status;
     ASSERT_EQ(stat("/dev/null", &status), 0);
@@ -1076,6 +1110,9 @@ const write_error_case write_error_cases[] = {
 
 TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
 {
+    const recorder_for_nobody copy;
+    ASSERT_FALSE(copy.path.empty()) << "cannot copy the recorder into " << copy.folder;
+    program = copy.path;
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(symlink("/dev/full", path("full.gif").c_str()), 0);
     ASSERT_EQ(symlink("/dev/full", path("full.png").c_str()), 0);
