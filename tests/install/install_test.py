@@ -11,7 +11,8 @@ tree     installs the test build (the tree ctest runs in) under a prefix
 package  runs `make deb` into a folder of its own, then checks lintian's
          verdict, the control fields, the contents, and the packaged
          programs against the tested recorder.
-Every run works in its own temporary folder and starts its own Xvfb.
+Every run works in its own temporary folder, with spaces in its name,
+and starts its own Xvfb.
 """
 
 import argparse
@@ -234,7 +235,7 @@ def install(build, prefix, workdir, destdir=None):
 
 
 def scenario_tree(args):
-    with tempfile.TemporaryDirectory(prefix="raylattice-install-") as workdir:
+    with tempfile.TemporaryDirectory(prefix="raylattice install ") as workdir:
         # Any folder: spaces, a dollar, a percent sign and a quote in it.
         prefix = os.path.join(workdir, 'a prefix, $HOME & 100% "odd"')
         install(args.build, prefix, workdir)
@@ -333,17 +334,23 @@ def check_refused_without_recorder(args, workdir):
 
 
 def scenario_package(args):
-    with tempfile.TemporaryDirectory(prefix="raylattice-package-") as workdir:
+    # Spaces in every folder make deb is given, and in its TMPDIR.
+    with tempfile.TemporaryDirectory(prefix="raylattice package ") as workdir:
         check_refused_without_recorder(args, workdir)
-        tree = os.path.join(workdir, "build-deb")
+        tree = os.path.join(workdir, "build deb")
+        debs = os.path.join(workdir, "the package")
+        temp = os.path.join(workdir, "temp folder")
+        os.mkdir(debs)
+        os.mkdir(temp)
         jobs = str(min(len(os.sched_getaffinity(0)), 6))
         _, out, err = run(["make", "-C", args.source, "--no-print-directory", "deb",
-                           "DEB_BUILD=" + tree, "DEB_DIR=" + workdir, "JOBS=" + jobs],
-                          timeout=600)
+                           "DEB_BUILD=" + tree, "DEB_DIR=" + debs, "JOBS=" + jobs],
+                          env=dict(os.environ, TMPDIR=temp), timeout=600)
         _, arch, _ = run(["dpkg", "--print-architecture"])
         arch = arch.strip()
-        deb = os.path.join(workdir, "raylattice_%s_%s.deb" % (args.version, arch))
-        check(os.path.isfile(deb), "make deb did not leave %s" % deb)
+        deb = os.path.join(debs, "raylattice_%s_%s.deb" % (args.version, arch))
+        check(os.listdir(debs) == [os.path.basename(deb)],
+              "make deb left %s in %s, not %s alone" % (os.listdir(debs), debs, deb))
         # make deb runs lintian with information tags shown; it must have
         # had nothing to say, neither errors nor warnings nor infos.
         tags = re.findall(r"^[EWIXP]: raylattice.*$", out + err, re.M)
