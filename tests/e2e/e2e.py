@@ -42,6 +42,14 @@ class TimedOut(Exception):
     pass
 
 
+class Skipped(Exception):
+    """The scenario cannot run here, for the reason given."""
+
+
+# What a skipped scenario exits with; CTest's SKIP_RETURN_CODE.
+SKIP_STATUS = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -984,6 +992,9 @@ def run_scenario(scenarios, args):
     except TimedOut:
         print("FAIL %s: gave up after %d s" % (args.scenario, args.timeout), file=sys.stderr)
         return 1
+    except Skipped as reason:
+        print("SKIP %s: %s" % (args.scenario, reason))
+        return SKIP_STATUS
     finally:
         signal.alarm(0)
     print("PASS", args.scenario)

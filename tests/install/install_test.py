@@ -10,7 +10,8 @@ tree     installs the test build (the tree ctest runs in) under a prefix
          the manual pages, the menu entry and the installed programs.
 package  runs `make deb` into a folder of its own, then checks lintian's
          verdict, the control fields, the contents, and the packaged
-         programs against the tested recorder.
+         programs against the tested recorder.  It installs nothing:
+         without the packages `make deb` needs it is skipped (status 77).
 Every run works in its own temporary folder, with spaces in its name,
 and starts its own Xvfb.
 """
@@ -25,7 +26,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e import Failure, Xvfb, Demo, check, run_scenario  # noqa: E402
+from e2e import Failure, Skipped, Xvfb, Demo, check, run_scenario  # noqa: E402
 
 FRAME_LINE = re.compile(r"^raylattice: (\d+) frames in \d+\.\d+ seconds", re.M)
 
@@ -333,7 +334,17 @@ def check_refused_without_recorder(args, workdir):
           "configuring the package without libpng gave %d:\n%s%s" % (status, out, err))
 
 
+def require_deb_packages(source):
+    """Skips unless `make deb` would find everything it needs installed:
+    a test installs nothing, `scripts/install-deps test` does."""
+    status, _, err = run([os.path.join(source, "scripts/install-deps"), "--check", "deb"], ok=False)
+    if status != 0:
+        raise Skipped("make deb needs packages that are not installed (%s); "
+                      "scripts/install-deps test installs them" % err.strip())
+
+
 def scenario_package(args):
+    require_deb_packages(args.source)
     # Spaces in every folder make deb is given, and in its TMPDIR.
     with tempfile.TemporaryDirectory(prefix="raylattice package ") as workdir:
         check_refused_without_recorder(args, workdir)
@@ -344,7 +355,8 @@ def scenario_package(args):
         os.mkdir(temp)
         jobs = str(min(len(os.sched_getaffinity(0)), 6))
         _, out, err = run(["make", "-C", args.source, "--no-print-directory", "deb",
-                           "DEB_BUILD=" + tree, "DEB_DIR=" + debs, "JOBS=" + jobs],
+                           "DEB_BUILD=" + tree, "DEB_DIR=" + debs, "JOBS=" + jobs,
+                           "INSTALL_DEPS=scripts/install-deps --check"],
                           env=dict(os.environ, TMPDIR=temp), timeout=600)
         _, arch, _ = run(["dpkg", "--print-architecture"])
         arch = arch.strip()
