@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+# No __pycache__ left in the source tree, which may even be read-only.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from e2e import Failure, Skipped, Xvfb, Demo, check, run_scenario  # noqa: E402
 
