@@ -12,7 +12,8 @@ name — is checked against what it runs: `make X` against the rules of the
 Makefile given with --makefile, and each option of a program given with
 --program against the --help text of that program, run here.  A command
 of a program named with --unchecked is skipped (the recorder, in a tree
-built without it); one of a program named neither way is a fault.
+built without it); one of a program named neither way is a fault.  With
+the default pages, every picture in docs/ must be shown by one of them.
 
 Without --makefile or --program it checks the links alone, which is what
 an installed documentation folder can be checked for.
@@ -33,6 +34,7 @@ CODE_SPAN = re.compile(r"(`+)(.+?)\1", re.S)
 SCHEME = re.compile(r"^[a-z][a-z0-9+.-]*:", re.I)
 RULE = re.compile(r"^([^\s:#=][^:#=]*?)\s*::?(?!=)", re.M)
 OPTION = re.compile(r"^--?[A-Za-z]")
+PICTURES = (".png", ".gif", ".svg", ".jpg")
 # What separates one command from the next on a line.
 SEPARATORS = {"|", "||", "&&", ";"}
 
@@ -101,6 +103,24 @@ def link_faults(root, page):
         elif fragment and resolved.endswith(".md") and fragment not in anchors(read(resolved)):
             faults.append("%s: %s names no heading of %s" % (page, target, name or page))
     return faults
+
+
+def unshown_pictures(root, pages):
+    """Pictures in docs/ that no page shows: left out of the pages, or
+    installed for nothing."""
+    docs = os.path.join(root, "docs")
+    if not os.path.isdir(docs):
+        return []
+    shown = set()
+    for page in pages:
+        path = os.path.join(root, page)
+        if os.path.isfile(path):
+            _, prose = blocks_and_prose(read(path))
+            for match in LINK.finditer(CODE_SPAN.sub("", prose)):
+                target = match.group(1).partition("#")[0]
+                shown.add(os.path.realpath(os.path.join(os.path.dirname(path), target)))
+    return ["docs/%s is shown by no page" % name for name in sorted(os.listdir(docs))
+            if name.endswith(PICTURES) and os.path.realpath(os.path.join(docs, name)) not in shown]
 
 
 def command_lines(text):
@@ -211,6 +231,8 @@ def main():
         faults += link_faults(args.root, page)
         faults += command_faults(page, read(os.path.join(args.root, page)), targets, helps,
                                  set(args.unchecked))
+    if not args.pages:
+        faults += unshown_pictures(args.root, pages)
     for fault in faults:
         print(fault)
     print("%d pages, %d faults" % (len(pages), len(faults)))

@@ -48,6 +48,13 @@ INSTALLED = {
     "share/icons/hicolor/scalable/apps/raylattice.svg": 0o644,
 }
 
+# The pages under docs/ and the pictures they show, installed beside the
+# README as they lie in the tree.
+SOURCE_DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
+INSTALLED.update({"share/doc/raylattice/docs/" + name: 0o644 for name in os.listdir(SOURCE_DOCS)
+                  if name.endswith((".md", ".png", ".gif"))})
+DOCS_CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "check_docs.py")
+
 # program | its manual page | section
 PAGES = [
     ("raylattice", "share/man/man6/raylattice.6.gz", "6"),
@@ -234,6 +241,8 @@ def scenario_tree(args):
         command = check_desktop_entry(prefix, prefix, "bin")
         check_no_build_paths(prefix, [args.source, args.build])
         check_icons(prefix)
+        # The installed README and its pages link only installed files.
+        run([sys.executable, DOCS_CHECK, "--root", os.path.join(prefix, "share/doc/raylattice")])
         check_demo_runs(command, workdir)
 
         # DESTDIR: everything lands under it, the entry names the final path.
