@@ -43,17 +43,27 @@ INSTALLED = {
     "share/doc/raylattice/copyright": 0o644,
     "share/doc/raylattice/changelog.gz": 0o644,
     "share/applications/raylattice.desktop": 0o644,
+    "share/icons/hicolor/16x16/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/32x32/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/48x48/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/64x64/apps/raylattice.png": 0o644,
     "share/icons/hicolor/128x128/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/256x256/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/scalable/apps/raylattice.svg": 0o644,
 }
+
+# The pages under docs/ and the pictures they show, installed beside the
+# README as they lie in the tree.
+SOURCE_DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
+INSTALLED.update({"share/doc/raylattice/docs/" + name: 0o644 for name in os.listdir(SOURCE_DOCS)
+                  if name.endswith((".md", ".png", ".gif"))})
+DOCS_CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "check_docs.py")
 
 # program | its manual page | section
 PAGES = [
     ("raylattice", "share/man/man6/raylattice.6.gz", "6"),
     ("raylattice-record", "share/man/man1/raylattice-record.1.gz", "1"),
 ]
-
-# The icon: frame 40 of the tunnel, as scripts/make-pictures makes it.
-ICON_COMMAND = ["--frame", "40", "--crop", "142,0,128,128", "--levels"]
 
 # Keys that visit every scene and the thumbnail, for comparing recorders.
 COMPARED_RUN = ["--frames", "48", "--every", "3",
@@ -196,26 +206,14 @@ def check_no_build_paths(root, folders):
             check(os.fsencode(folder) not in data, "%s names %s" % (path, folder))
 
 
-def rgb_pixels(png):
-    done = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=60)
-    check(done.returncode == 0 and done.stdout, "convert cannot read %s: %s" % (
-        png, done.stderr.decode(errors="replace")))
-    return done.stdout
-
-
-def check_icon(root, bindir, workdir):
-    """The installed recorder, run away from any build folder, makes the
-    installed icon again, pixel for pixel."""
-    made = os.path.join(workdir, "icon.png")
-    run([os.path.join(root, bindir, "raylattice-record")] + ICON_COMMAND + ["-o", made],
-        cwd=workdir)
-    icon = os.path.join(root, "share/icons/hicolor/128x128/apps/raylattice.png")
-    _, size, _ = run(["identify", "-format", "%wx%h", icon])
-    check(size == "128x128", "the icon is %s, not 128x128 as its folder says" % size)
-    check(rgb_pixels(made) == rgb_pixels(icon),
-          "the installed recorder's frame 40 differs from the installed icon "
-          "(run scripts/make-pictures after a change of the picture)")
+def check_icons(root):
+    """Each installed icon is as large as its hicolor folder says (the
+    drawing itself is checked against dist/icons/make-icons in tests/docs)."""
+    for path in INSTALLED:
+        match = re.fullmatch(r"share/icons/hicolor/(\d+)x(\d+)/apps/raylattice\.png", path)
+        if match:
+            _, size, _ = run(["identify", "-format", "%wx%h", os.path.join(root, path)])
+            check(size == "%sx%s" % match.groups(), "%s is %s" % (path, size))
 
 
 def check_demo_runs(command, workdir, frames=5):
@@ -246,7 +244,9 @@ def scenario_tree(args):
         check_manual_pages(prefix, "bin", args.version)
         command = check_desktop_entry(prefix, prefix, "bin")
         check_no_build_paths(prefix, [args.source, args.build])
-        check_icon(prefix, "bin", workdir)
+        check_icons(prefix)
+        # The installed README and its pages link only installed files.
+        run([sys.executable, DOCS_CHECK, "--root", os.path.join(prefix, "share/doc/raylattice")])
         check_demo_runs(command, workdir)
 
         # DESTDIR: everything lands under it, the entry names the final path.
