@@ -222,23 +222,21 @@ key_state keys_at_frame(const std::vector<held> &script, int f)
 std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
                                     int fill = FILL_DEMO, int threshold = DEFAULT_REFINE)
 {
-    cam_x = cam_y = cam_z = 0.0f;
-    angle_x = angle_y = angle_z = 0.0f;
-    grid = coord_grid{};
-    build_texture();
-    build_palette();
+    static run_state run;
+    start_run(run);
+    run.view = view;
+    run.fill = fill;
+    run.threshold = threshold;
     static uint8_t pixels[200][320];
     uint8_t *rows[200];
     for (int y = 0; y < 200; y++)
         rows[y] = pixels[y];
 
     std::vector<frame> shown;
-    loop_state state = initial_loop_state();
     for (int f = 0; f < frames; f++) {
-        draw_view_frame(state, view, fill, threshold, rows,
-                        [&rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
+        draw_view_frame(run, rows);
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
-        if (apply_controls(state, keys_at_frame(script, f)))
+        if (apply_controls(run, keys_at_frame(script, f)))
             break;
     }
     return shown;
@@ -581,17 +579,15 @@ TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
         args.insert(args.end(), c.more_args.begin(), c.more_args.end());
         ASSERT_EQ(run(args), 0) << err;
 
-        cam_x = cam_y = cam_z = 0.0f;
-        angle_x = angle_y = angle_z = 0.0f;
-        build_texture();
         for (quality_totals &t : totals)
             clear_quality(t);
-        loop_state state = initial_loop_state();
+        static run_state run;
+        start_run(run);
         for (int f = 0; f < c.frames; f++) {
-            cast_frame(state);
-            cast_exact_view(state.scene, exact_grid);
-            add_quality_frame(totals[state.scene], grid, exact_grid);
-            if (apply_controls(state, keys_at_frame(c.keys, f)))
+            cast_frame(run);
+            cast_exact_view(run.scene, run.cam, run.grids.exact);
+            add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
+            if (apply_controls(run, keys_at_frame(c.keys, f)))
                 break;
         }
         std::string expected;
@@ -639,18 +635,19 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
         const int view = c.args.back() == "error" ? VIEW_ERROR : c.args.back() == "exact" ? VIEW_EXACT : VIEW_LATTICE;
         EXPECT_EQ(read_raw("f.raw"), reference_frames(5, script, view, c.fill, c.threshold));
 
-        cam_x = cam_y = cam_z = 0.0f;
-        angle_x = angle_y = angle_z = 0.0f;
         for (quality_totals &t : totals)
             clear_quality(t);
         int64_t rays[4] = {};
-        loop_state state = initial_loop_state();
+        static run_state run;
+        start_run(run);
+        run.fill = c.fill;
+        run.threshold = c.threshold;
         for (int f = 0; f < 5; f++) {
-            const long cast = cast_frame_filled(state, c.fill, c.threshold);
-            cast_exact_view(state.scene, exact_grid);
-            add_quality_frame(totals[state.scene], grid, exact_grid);
-            rays[state.scene] += cast;
-            apply_controls(state, keys_at_frame(script, f));
+            const long cast = cast_frame_filled(run);
+            cast_exact_view(run.scene, run.cam, run.grids.exact);
+            add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
+            rays[run.scene] += cast;
+            apply_controls(run, keys_at_frame(script, f));
         }
         // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
         std::string expected;

@@ -136,10 +136,10 @@ static int64_t scene_rays[4];
 
 // The frame just cast counts for the scene whose caster drew it, against
 // the grid as the interpolation left it.
-static void add_quality(int scene, long rays)
+static void add_quality(const run_state &run, long rays)
 {
-    add_quality_frame(scene_quality[scene], grid, exact_grid);
-    scene_rays[scene] += rays;
+    add_quality_frame(scene_quality[run.scene], run.grids.lattice, run.grids.exact);
+    scene_rays[run.scene] += rays;
 }
 
 // One line per scene cast, in the order tunnel, sphere, planes; the sharp
@@ -163,18 +163,22 @@ static void print_quality()
 // view or the figures need it.
 static void record(int frames)
 {
-    loop_state state = initial_loop_state();
+    static run_state run;
+    start_run(run);
+    run.view = options.view;
+    run.fill = options.fill;
+    run.threshold = options.refine;
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        const long rays = cast_frame_filled(state, options.fill, options.refine);
-        if (options.view != VIEW_LATTICE || options.quality)
-            cast_exact_view(state.scene, exact_grid);
+        const long rays = cast_frame_filled(run);
+        if (run.view != VIEW_LATTICE || options.quality)
+            cast_exact_view(run.scene, run.cam, run.grids.exact);
         if (options.quality)
-            add_quality(state.scene, rays);
-        compose_view(options.view, state, frame_rows);
+            add_quality(run, rays);
+        compose_view(run, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
-        done = apply_controls(state, keys_at(frame));
+        done = apply_controls(run, keys_at(frame));
     }
 }
 
@@ -207,9 +211,6 @@ int main(int argc, char **argv)
     }
     const int frames = plan_recording();
     check_outputs(frames);
-    // The GIF's colour table is written when it is opened.
-    build_texture();
-    build_palette();
     set_up_frame();
     remove_temp_files_on_signal();
     open_outputs();
