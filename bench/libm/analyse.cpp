@@ -5,7 +5,7 @@
 //   analyse merge PAIRS OUT IN...   sorted, deduplicated union of argument
 //                                   files (PAIRS 1 for atan2's y, x pairs)
 //   analyse report DIR              the tables, from DIR/SITE.args and
-//                                   DIR/SITE.{x86,arm,wasm}
+//                                   DIR/SITE.{x86,x86nofma,arm,wasm}
 //   analyse diff A B RECORD         4-byte words and RECORD-word records in
 //                                   which two probe_run outputs differ
 #include <quadmath.h>
@@ -141,7 +141,11 @@ static decision decide(const std::string &site, double r)
     return decision{(ext)(float)r, float_gap(r), 1};
 }
 
-static const char *const platforms[] = {"x86", "arm", "wasm"};
+// The native results first; then the others, each compared with it.
+static const int PLATFORMS = 4;
+static const char *const platforms[PLATFORMS] = {"x86", "x86nofma", "arm", "wasm"};
+static const char *const platform_names[PLATFORMS] = {"x86-64 glibc", "x86-64 glibc, no FMA", "aarch64 glibc",
+                                                      "wasi-libc"};
 
 static void report_site(const std::string &dir, const std::string &site, const std::string &f)
 {
@@ -151,8 +155,8 @@ static void report_site(const std::string &dir, const std::string &site, const s
     const bool camera_path = site.compare(0, 5, "path_") == 0;
     const std::vector<uint64_t> args = read_words(dir + "/" + site + ".args");
     const size_t n = args.size() / (pairs ? 2 : 1);
-    std::vector<uint64_t> res[3];
-    for (int p = 0; p < 3; p++) {
+    std::vector<uint64_t> res[PLATFORMS];
+    for (int p = 0; p < PLATFORMS; p++) {
         res[p] = read_words(dir + "/" + site + "." + platforms[p]);
         if (res[p].size() != n) {
             std::fprintf(stderr, "analyse: %s.%s has %zu results for %zu arguments\n", site.c_str(), platforms[p],
@@ -160,9 +164,10 @@ static void report_site(const std::string &dir, const std::string &site, const s
             std::exit(1);
         }
     }
-    long differ[3] = {}, one_ulp[3] = {}, more_ulps[3] = {}, changed[3] = {}, wrong[3] = {};
-    long near_decision = 0, near_wrong_x86 = 0, sincos_mismatch = 0;
-    double nearest[3] = {INFINITY, INFINITY, INFINITY};
+    long differ[PLATFORMS] = {}, one_ulp[PLATFORMS] = {}, more_ulps[PLATFORMS] = {}, changed[PLATFORMS] = {},
+         wrong[PLATFORMS] = {};
+    long near_decision = 0, near_wrong = 0, sincos_mismatch = 0;
+    double nearest[PLATFORMS] = {INFINITY, INFINITY, INFINITY, INFINITY};
     for (size_t i = 0; i < n; i++) {
         const double y = as_double(args[i * (pairs ? 2 : 1)]), x = pairs ? as_double(args[i * 2 + 1]) : 0;
         const double cr = reference(f, y, x);
@@ -172,14 +177,15 @@ static void report_site(const std::string &dir, const std::string &site, const s
         const double gap = (double)(d0.boundary_gap / d0.scale / ulp(native));
         if (gap <= 4 && !camera_path) {
             near_decision++;
-            near_wrong_x86 += native != cr;
+            near_wrong += native != cr;
         }
         if (f == "sin" || f == "cos") {
+            // make_view_matrix's pairs may be compiled into sincos calls.
             double s, c;
             sincos(y, &s, &c);
             sincos_mismatch += (f == "sin" ? s : c) != native;
         }
-        for (int p = 0; p < 3; p++) {
+        for (int p = 0; p < PLATFORMS; p++) {
             const double r = as_double(res[p][i]);
             wrong[p] += r != cr && !(std::isnan(r) && std::isnan(cr));
             if (r == native || (std::isnan(r) && std::isnan(native)))
@@ -190,23 +196,27 @@ static void report_site(const std::string &dir, const std::string &site, const s
             nearest[p] = std::min(nearest[p], gap);
         }
     }
-    std::printf("%-15s %-5s %9zu", site.c_str(), f.c_str(), n);
-    for (int p = 1; p < 3; p++) {
-        char near[32] = "-";
+    for (int p = 0; p < PLATFORMS; p++) {
+        char near[32] = "-", chg[32] = "*";
         if (differ[p])
             std::snprintf(near, sizeof near, "%.3g", nearest[p]);
-        char chg[32] = "*";
-        if (!camera_path)
-            std::snprintf(chg, sizeof chg, "%ld", changed[p]);
-        else
+        if (camera_path)
             std::snprintf(near, sizeof near, "*");
-        std::printf(" | %8ld %6.3f%% %7ld %5ld %4s %8s", differ[p], 100.0 * differ[p] / n, one_ulp[p], more_ulps[p],
-                    chg, near);
+        else
+            std::snprintf(chg, sizeof chg, "%ld", changed[p]);
+        std::printf("| %s | %s | %s | %zu | %ld | %.3f %% | %ld | %ld | %s | %s | %ld |", site.c_str(), f.c_str(),
+                    platform_names[p], n, differ[p], 100.0 * differ[p] / n, one_ulp[p], more_ulps[p], chg, near,
+                    wrong[p]);
+        if (p == 0 && camera_path)
+            std::printf(" * | * |");
+        else if (p == 0)
+            std::printf(" %ld | %ld |", near_decision, near_wrong);
+        else
+            std::printf(" | |");
+        std::printf("\n");
     }
-    std::printf(" | %8ld %8ld %8ld | %8ld %6ld", wrong[0], wrong[1], wrong[2], near_decision, near_wrong_x86);
     if (sincos_mismatch)
-        std::printf("  (sincos differs from %s on %ld)", f.c_str(), sincos_mismatch);
-    std::printf("\n");
+        std::printf("(%s: sincos differs from %s on %ld arguments)\n", site.c_str(), f.c_str(), sincos_mismatch);
 }
 
 static int report(const std::string &dir)
@@ -216,16 +226,15 @@ static int report(const std::string &dir)
                                            {"normalize_sqrt", "sqrt"},   {"root_sqrt", "sqrt"},
                                            {"tunnel_atan2", "atan2"},    {"sphere_atan2", "atan2"},
                                            {"sphere_asin", "asin"}};
-    std::printf("%-15s %-5s %9s | %-44s | %-44s | %-26s | %s\n", "", "", "", "aarch64 glibc against x86-64 glibc",
-                "wasi-libc against x86-64 glibc", "not correctly rounded", "within 4 ulp of a decision");
-    std::printf("%-15s %-5s %9s", "site", "fn", "args");
-    for (int p = 1; p < 3; p++)
-        std::printf(" | %8s %7s %7s %5s %4s %8s", "differ", "share", "1 ulp", ">1", "chg", "nearest");
-    std::printf(" | %8s %8s %8s | %8s %6s\n", "x86", "arm", "wasm", "args", "x86 !cr");
+    std::printf("| site | fn | platform | args | differ | share | 1 ulp | more | chg | nearest | not CR | "
+                "near | near, not CR |\n|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto &s : sites)
         report_site(dir, s[0], s[1]);
-    std::printf("chg: results whose stored value (the float, or the truncated coordinate) changes; nearest: the\n"
-                "differing result nearest to such a change, how far from it in ulps of the result; *: see the\n"
+    std::printf("\ndiffer: results unlike x86-64 glibc's (on a CPU with FMA), by 1 ulp or more; chg: those that\n"
+                "change the stored value (the float, or the truncated coordinate); nearest: the differing result\n"
+                "nearest to such a change, how far from it in ulps of the result; not CR: results other than the\n"
+                "correctly rounded one (libquadmath's, rounded); near: arguments whose native result lies within\n"
+                "4 ulps of a change, and how many of those x86-64 glibc rounds wrongly; *: judged by the\n"
                 "substituted and amplified runs below.\n");
     return 0;
 }

@@ -17,7 +17,7 @@
 #     (F3), the lattice of every frame and the exact view of every 6th,
 #     logging each call site's arguments, deduplicated;
 #  3. evaluates each site's arguments with eval_libm.cpp built for the
-#     three platforms;
+#     three platforms, and natively once more with glibc's FMA code off;
 #  4. prints the table (analyse.cpp report): per site, the arguments, and
 #     for each other platform the results that differ from x86-64 glibc,
 #     by how many ulps, how many change the stored value, and how near the
@@ -137,16 +137,20 @@ for entry in $sites; do
     site=${entry%%:*} fn=${entry#*:}
     t=$work/table
     "$work/eval.x86" "$fn" "$t/$site.args" "$t/$site.x86" &
+    GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA "$work/eval.x86" "$fn" "$t/$site.args" "$t/$site.x86nofma" &
     qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/eval.arm" "$fn" "$t/$site.args" "$t/$site.arm" &
     node --no-warnings "$work/run_wasi.mjs" "$work/eval.wasm" "$t" "$fn" "/table/$site.args" "/table/$site.wasm" &
     wait
 done
 
-# 4. The table.
+# 4. The table.  x86-64 glibc picks its FMA code where the CPU has FMA and
+# AVX2; "no FMA" is the same library told to ignore them, as on an older
+# CPU.  The native results are this machine's choice:
+if grep -qw fma /proc/cpuinfo; then echo "This CPU has FMA."; else echo "This CPU has no FMA."; fi
 "$work/analyse" report "$work/table"
 
 # 5. The frames with each platform's results in place of the native ones.
-for platform in arm wasm; do
+for platform in x86nofma arm wasm; do
     table=$work/table_$platform suffix=$platform
     rm -rf "$table"
     mkdir -p "$table"
