@@ -21,21 +21,25 @@
 
 typedef long double ext;
 
-static std::vector<uint64_t> read_words(const std::string &path)
+// A file of raw 8-byte or 4-byte words.
+template <class Word>
+static std::vector<Word> read_all(const std::string &path)
 {
-    std::vector<uint64_t> v;
+    std::vector<Word> v;
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) {
         std::perror(path.c_str());
         std::exit(1);
     }
-    uint64_t buffer[8192];
+    Word buffer[8192];
     size_t n;
-    while ((n = std::fread(buffer, 8, 8192, f)) > 0)
+    while ((n = std::fread(buffer, sizeof(Word), 8192, f)) > 0)
         v.insert(v.end(), buffer, buffer + n);
     std::fclose(f);
     return v;
 }
+
+static std::vector<uint64_t> read_words(const std::string &path) { return read_all<uint64_t>(path); }
 
 static double as_double(uint64_t b)
 {
@@ -239,25 +243,9 @@ static int report(const std::string &dir)
     return 0;
 }
 
-static std::vector<uint32_t> read_floats(const char *path)
-{
-    std::vector<uint32_t> v;
-    FILE *f = std::fopen(path, "rb");
-    if (!f) {
-        std::perror(path);
-        std::exit(1);
-    }
-    uint32_t buffer[16384];
-    size_t n;
-    while ((n = std::fread(buffer, 4, 16384, f)) > 0)
-        v.insert(v.end(), buffer, buffer + n);
-    std::fclose(f);
-    return v;
-}
-
 static int diff(const char *a, const char *b, long record_words)
 {
-    const std::vector<uint32_t> wa = read_floats(a), wb = read_floats(b);
+    const std::vector<uint32_t> wa = read_all<uint32_t>(a), wb = read_all<uint32_t>(b);
     if (wa.size() != wb.size()) {
         std::printf("sizes differ: %zu and %zu words\n", wa.size(), wb.size());
         return 1;
