@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sched.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -107,6 +108,9 @@ protected:
     {
         const std::string err_file = capture_file("stderr");
         const std::string out_file = capture_file("stdout");
+        // Run from a descriptor opened before the setup, so that a child
+        // that gave up root can start it wherever the build folder is.
+        const int program = open(RECORDER_PATH, O_RDONLY | O_CLOEXEC);
         const pid_t child = fork();
         if (child == 0) {
             std::vector<char *> argv;
@@ -128,9 +132,10 @@ protected:
             setrlimit(RLIMIT_CORE, &no_core);
             if (setup)
                 setup();
-            execv(RECORDER_PATH, argv.data());
+            fexecve(program, argv.data(), environ);
             _exit(127);
         }
+        close(program);
         return child;
     }
 
@@ -994,9 +999,11 @@ TEST_F(recorder, outputs_that_are_not_files_are_written_straight_into)
 // When run as root: as nobody.  Every run that writes to /dev/null or
 // /dev/full does this, so that a recorder that wrongly renamed a file
 // over its output could not replace the machine's device files.
+const uid_t NOBODY = 65534;
+
 void not_root()
 {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
         _exit(126);
 }
 
@@ -1007,6 +1014,64 @@ TEST_F(recorder, dev_null_stays_a_device)
     ASSERT_EQ(stat("/dev/null", &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
     EXPECT_TRUE(list(dir).empty());
+}
+
+// An existing output this user may not write, or may not replace by a
+// new file that keeps its owner and group, is refused before the first
+// frame (the raw frames on stdout stay empty) and left as it was, where
+// the shell's `>` would refuse it too.  Run as nobody, in a folder of the
+// given owner and mode; the old file has its own owner, group and mode.
+struct unwritable_case {
+    const char *name;
+    uid_t folder_owner;
+    mode_t folder_mode;
+    uid_t file_owner;
+    gid_t file_group;
+    mode_t file_mode;
+    const char *says;
+};
+
+const uid_t DAEMON = 1;
+const gid_t ROOT_GROUP = 0;
+
+const unwritable_case unwritable_cases[] = {
+    {"own file of mode 444", NOBODY, 0755, NOBODY, NOBODY, 0444, "cannot write f/old.gif: Permission denied"},
+    {"another user's file in a sticky folder", 0, 01777, DAEMON, DAEMON, 0666,
+     "it is another user's file in the sticky folder"},
+    {"root's 644 file in a world-writable folder", 0, 0777, 0, ROOT_GROUP, 0644, "Permission denied"},
+    {"root's 666 file in a world-writable folder", 0, 0777, 0, ROOT_GROUP, 0666,
+     "it is another user's file, and its replacement could not keep its owner"},
+    {"own file of a group this user is not in", NOBODY, 0755, NOBODY, ROOT_GROUP, 0664,
+     "its group is not one of this user's"},
+};
+
+TEST_F(recorder, output_this_user_may_not_replace_is_refused_before_the_first_frame)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make other users' files";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const unwritable_case &c : unwritable_cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path("f"), old = path("f/old.gif");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        { std::ofstream(old) << "old"; }
+        ASSERT_EQ(chown(old.c_str(), c.file_owner, c.file_group), 0);
+        ASSERT_EQ(chmod(old.c_str(), c.file_mode), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        EXPECT_EQ(run({"--frames", "3", "-o", "f/old.gif", "--raw", "-"}, not_root), 2);
+        expect_one_short_line(err);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out.size() << " bytes of raw frames";
+        EXPECT_EQ(list(folder), std::vector<std::string>{"old.gif"});
+        EXPECT_TRUE(slurp(old) == "old") << "the old file was replaced";
+        struct stat status;
+        ASSERT_EQ(stat(old.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, c.file_owner);
+        EXPECT_EQ(status.st_gid, c.file_group);
+        EXPECT_EQ(status.st_mode & 07777, c.file_mode);
+        clear_folder();
+    }
 }
 
 // Failures while writing, or found before the first frame, that are not
