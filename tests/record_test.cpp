@@ -1016,6 +1016,70 @@ TEST_F(recorder, dev_null_stays_a_device)
     EXPECT_TRUE(list(dir).empty());
 }
 
+// The standard output by another name is the standard output: --quality
+// cannot share it, -o and --raw cannot both go there, and raw frames sent
+// there by name go through it into the file it is, never replacing that.
+// Run as nobody, so that no run could replace /dev/stdout's link.
+struct stdout_name_case {
+    const char *name;
+    bool to_pipe;  // else stdout is the file stdout.gif, opened by the test
+    std::vector<std::string> args;
+    const char *says;  // in the refusal; null: the raw frames go to stdout
+};
+
+const stdout_name_case stdout_name_cases[] = {
+    {"--quality with raw frames to /dev/stdout, a pipe", true, {"--quality", "--raw", "/dev/stdout"},
+     "/dev/stdout is the standard output"},
+    {"--quality with raw frames to /dev/stdout, a file", false, {"--quality", "--raw", "/dev/stdout"},
+     "/dev/stdout is the standard output"},
+    {"--quality with raw frames to /proc/self/fd/1", false, {"--quality", "--raw", "/proc/self/fd/1"},
+     "/proc/self/fd/1 is the standard output"},
+    {"--quality with raw frames to the file stdout is", false, {"--quality", "--raw", "stdout.gif"},
+     "stdout.gif is the standard output"},
+    {"-o the file stdout is, raw frames to stdout", false, {"-o", "stdout.gif", "--raw", "-"},
+     "-o and --raw name the same file"},
+    {"raw frames to /dev/stdout, a file", false, {"--raw", "/dev/stdout"}, nullptr},
+};
+
+TEST_F(recorder, standard_output_by_any_name_is_the_standard_output)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const stdout_name_case &c : stdout_name_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string got;
+        struct stat before {}, after {};
+        if (c.to_pipe) {
+            int pipe_ends[2];
+            ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            const pid_t child = start(args, not_root, pipe_ends[1]);
+            close(pipe_ends[1]);
+            drain from_pipe(pipe_ends[0]);
+            EXPECT_EQ(finish(child), c.says ? 2 : 0);
+            got = from_pipe.wait();
+        } else {
+            const int file = open(path("stdout.gif").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(file, 0);
+            ASSERT_EQ(fstat(file, &before), 0);
+            EXPECT_EQ(run(args, not_root, file), c.says ? 2 : 0);
+            close(file);
+            ASSERT_EQ(stat(path("stdout.gif").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "stdout's file was replaced";
+            got = slurp(path("stdout.gif"));
+        }
+        if (c.says) {
+            expect_one_short_line(err);
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+            EXPECT_TRUE(got.empty()) << got.size() << " bytes on stdout";
+        } else {
+            EXPECT_TRUE(err.empty()) << err;
+            EXPECT_EQ(got.size(), 2 * FRAME_BYTES);
+        }
+        clear_folder();
+    }
+}
+
 // An existing output this user may not write, or may not replace by a
 // new file that keeps its owner and group, is refused before the first
 // frame (the raw frames on stdout stay empty) and left as it was, where

@@ -90,6 +90,9 @@ static void check_outputs(int frames)
         check(check_output(raw_file, "--raw", options.raw, error), error);
     if (options.output && options.raw && same_output(picture_file, raw_file))
         fail("-o and --raw name the same file");
+    for (const output_file *file : {&picture_file, &raw_file})
+        if (options.quality && file->to_stdout)
+            fail(file->name + " is the standard output, where --quality writes its figures");
     if (options.raw) {
         const unsigned long long kept_frames = (frames - options.from + options.every - 1) / options.every;
         check(check_room(raw_file, kept_frames * sizeof frame_pixels, error), error);

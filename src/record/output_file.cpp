@@ -145,10 +145,20 @@ bool check_output(output_file &file, const char *option, const char *path, std::
         return check_stdout(file, error);
     file.name = printable_arg(path);
     file.target = path;
+    // The standard output by any name (/dev/stdout, /proc/self/fd/1, the
+    // file it was redirected to) is the standard output: written through
+    // it, never replaced, and subject to the same checks as "-".
+    struct stat followed, standard_output;
+    const bool found = stat(path, &followed) == 0;
+    if (found && fstat(STDOUT_FILENO, &standard_output) == 0 && followed.st_dev == standard_output.st_dev &&
+        followed.st_ino == standard_output.st_ino) {
+        const bool checked = check_stdout(file, error);
+        file.name = printable_arg(path);
+        return checked;
+    }
     // A device, FIFO or socket is opened by its path as given: the kernel
-    // follows the links, /dev/stdout's among them, which name no file.
-    struct stat followed;
-    if (stat(path, &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+    // follows the links, which may name no file.
+    if (found && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
         file.direct = file.exists = true;
         file.status = followed;
         return true;

@@ -2,9 +2,9 @@
 // written under a temporary name in the same folder and renamed onto the
 // path only once it is complete, keeping the old file's mode, so a failed
 // run leaves no partial file behind.  Anything else that exists — the
-// standard output ("-"), a character device, a FIFO, a socket — is written
-// straight into.  A symbolic link is followed: its target is replaced and
-// the link stays.
+// standard output ("-", or any name of the file it is, /dev/stdout among
+// them), a character device, a FIFO, a socket — is written straight into.
+// A symbolic link is followed: its target is replaced and the link stays.
 #pragma once
 
 #include <string>
@@ -15,7 +15,7 @@ struct output_file {
     std::string name;       // for messages: "the standard output" or the path, printable
     std::string target;     // the path with every symbolic link followed
     std::string folder;     // the target's folder, resolved, when it is replaced
-    bool to_stdout = false;
+    bool to_stdout = false; // "-", or another name of the standard output's file
     bool direct = false;    // written straight into
     bool exists = false;
     struct stat status {};  // of the target, when it exists
