@@ -11,7 +11,12 @@
 #include <signal.h>
 #include <sched.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -84,6 +90,27 @@ protected:
     }
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
+
+    // How many unnamed files (O_TMPFILE) in dir a running recorder holds
+    // open: /proc shows each as "DIR/#INODE (deleted)", once per descriptor.
+    size_t unnamed_files_of(pid_t child) const
+    {
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        std::vector<std::string> files;
+        for (const std::string &fd : list(fds)) {
+            char target[4096];
+            const ssize_t length = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+            const std::string deleted = " (deleted)";
+            if (length <= 0)
+                continue;
+            const std::string shown(target, (size_t)length);
+            if (shown.rfind(dir + "/#", 0) == 0 && shown.size() > deleted.size() &&
+                shown.compare(shown.size() - deleted.size(), deleted.size(), deleted) == 0 &&
+                std::find(files.begin(), files.end(), shown) == files.end())
+                files.push_back(shown);
+        }
+        return files.size();
+    }
 
     // Between the cases of a table: an empty folder again.
     void clear_folder() const
@@ -185,6 +212,50 @@ uint64_t fnv1a(const frame &f)
         h = (h ^ b) * 1099511628211ull;
     return h;
 }
+
+// As on a file system without O_TMPFILE: an open that asks for it fails
+// with EOPNOTSUPP, so the recorder falls back to named temporary files.
+// In the child, before the recorder starts; exits with 124 if the filter
+// cannot be installed.
+void without_unnamed_files()
+{
+    // O_TMPFILE's own bit; the O_DIRECTORY that comes with it is in every
+    // opendir.
+    const unsigned tmpfile_bit = 020000000;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        // The low half of the flags, on a little-endian machine.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program = {(unsigned short)(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(124);
+}
+
+// Whether without_unnamed_files works here and hides O_TMPFILE.
+bool can_hide_unnamed_files()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        without_unnamed_files();
+        const int fd = open("/tmp", O_TMPFILE | O_WRONLY, 0600);
+        _exit(fd < 0 && errno == EOPNOTSUPP ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The two ways the recorder keeps a file until it is complete.
+enum temp_kind { UNNAMED_TEMP, NAMED_TEMP };
+const temp_kind temp_kinds[] = {UNNAMED_TEMP, NAMED_TEMP};
+const char *const temp_kind_names[] = {"unnamed temporary file", "named temporary file"};
 
 // Keys for the reference run, given per frame range.
 struct held {
@@ -821,11 +892,12 @@ TEST_F(recorder, interrupted_run_leaves_no_file)
               "long.raw", (char *)nullptr);
         _exit(127);
     }
-    // Waits until both temporary files exist, so the signal meets a run
-    // that has files to remove.
-    for (int i = 0; i < 500 && list(dir).size() < 2; i++)
+    // Waits until both unnamed temporary files exist, so the signal meets
+    // a run that has files under way.
+    for (int i = 0; i < 500 && unnamed_files_of(child) < 2; i++)
         usleep(10000);
-    ASSERT_EQ(list(dir).size(), 2u);
+    EXPECT_EQ(unnamed_files_of(child), 2u);
+    EXPECT_TRUE(list(dir).empty());
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
@@ -1264,61 +1336,72 @@ const signal_case signal_cases[] = {
 TEST_F(recorder, signals_remove_the_temporary_file)
 {
     const int frames = 6;
-    for (const signal_case &c : signal_cases) {
-        SCOPED_TRACE(c.name);
-        int pipe_ends[2];
-        ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-        const int ignored = c.ignored;
-        const pid_t child = start({"--frames", std::to_string(frames), "-o", "a.gif", "--raw", "-"},
-                                  [ignored] {
-                                      if (ignored)
-                                          signal(ignored, SIG_IGN);
-                                  },
-                                  pipe_ends[1]);
-        close(pipe_ends[1]);
-        // The first frame has arrived: the GIF's temporary file exists
-        // and the recorder waits for the pipe.
-        std::string first;
-        char chunk[65536];
-        ssize_t n;
-        while (first.size() < FRAME_BYTES && (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0)
-            first.append(chunk, (size_t)n);
-        const std::vector<std::string> during = list(dir);
-        if (first.size() < FRAME_BYTES || during.size() != 1 || !is_temp_name(during[0])) {
-            ADD_FAILURE() << "no first frame, or not just the temporary file: " << during.size();
-            kill(child, SIGKILL);
-            close(pipe_ends[0]);
-            finish(child);
+    const bool can_hide = can_hide_unnamed_files();
+    for (temp_kind kind : temp_kinds)
+        for (const signal_case &c : signal_cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + temp_kind_names[kind]);
+            if (kind == NAMED_TEMP && !can_hide) {
+                ADD_FAILURE() << "cannot hide O_TMPFILE with a seccomp filter here";
+                break;
+            }
+            int pipe_ends[2];
+            ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            const int ignored = c.ignored;
+            const pid_t child = start({"--frames", std::to_string(frames), "-o", "a.gif", "--raw", "-"},
+                                      [ignored, kind] {
+                                          if (ignored)
+                                              signal(ignored, SIG_IGN);
+                                          if (kind == NAMED_TEMP)
+                                              without_unnamed_files();
+                                      },
+                                      pipe_ends[1]);
+            close(pipe_ends[1]);
+            // The first frame has arrived: the GIF's temporary file exists
+            // and the recorder waits for the pipe.
+            std::string first;
+            char chunk[65536];
+            ssize_t n;
+            while (first.size() < FRAME_BYTES && (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0)
+                first.append(chunk, (size_t)n);
+            const std::vector<std::string> during = list(dir);
+            const bool temp_there = kind == UNNAMED_TEMP ? during.empty() && unnamed_files_of(child) == 1
+                                                         : during.size() == 1 && is_temp_name(during[0]);
+            if (first.size() < FRAME_BYTES || !temp_there) {
+                ADD_FAILURE() << "no first frame, or not just the temporary file: " << during.size()
+                              << " names, " << unnamed_files_of(child) << " unnamed files";
+                kill(child, SIGKILL);
+                close(pipe_ends[0]);
+                finish(child);
+                clear_folder();
+                continue;
+            }
+            if (c.signal_number)
+                kill(child, c.signal_number);
+            else
+                close(pipe_ends[0]);
+            std::string rest;
+            if (c.signal_number) {
+                drain from_pipe(pipe_ends[0]);
+                rest = from_pipe.wait();
+            }
+            const int status = finish(child);
+            EXPECT_EQ(signalled, c.ends_by);
+            if (c.ends_by) {
+                EXPECT_TRUE(list(dir).empty());
+                EXPECT_TRUE(err.empty()) << err;
+            } else if (c.status) {
+                EXPECT_EQ(status, c.status);
+                expect_one_short_line(err);
+                EXPECT_TRUE(list(dir).empty());
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_TRUE(err.empty()) << err;
+                EXPECT_EQ(first.size() + rest.size(), frames * FRAME_BYTES);
+                EXPECT_EQ(list(dir), std::vector<std::string>{"a.gif"});
+                EXPECT_EQ(read_gif(path("a.gif")).images.size(), (size_t)frames);
+            }
             clear_folder();
-            continue;
         }
-        if (c.signal_number)
-            kill(child, c.signal_number);
-        else
-            close(pipe_ends[0]);
-        std::string rest;
-        if (c.signal_number) {
-            drain from_pipe(pipe_ends[0]);
-            rest = from_pipe.wait();
-        }
-        const int status = finish(child);
-        EXPECT_EQ(signalled, c.ends_by);
-        if (c.ends_by) {
-            EXPECT_TRUE(list(dir).empty());
-            EXPECT_TRUE(err.empty()) << err;
-        } else if (c.status) {
-            EXPECT_EQ(status, c.status);
-            expect_one_short_line(err);
-            EXPECT_TRUE(list(dir).empty());
-        } else {
-            EXPECT_EQ(status, 0);
-            EXPECT_TRUE(err.empty()) << err;
-            EXPECT_EQ(first.size() + rest.size(), frames * FRAME_BYTES);
-            EXPECT_EQ(list(dir), std::vector<std::string>{"a.gif"});
-            EXPECT_EQ(read_gif(path("a.gif")).images.size(), (size_t)frames);
-        }
-        clear_folder();
-    }
 }
 
 // A replaced file keeps its mode, and its owner and group when the
@@ -1389,57 +1472,42 @@ TEST_F(recorder, replaced_file_keeps_its_mode_and_owner)
     }
 }
 
-// Files a killed run left behind go when a later run writes into their
-// folder; nothing else does.
-struct leftover_case {
-    const char *name;
-    int age_minutes;
-    bool locked;    // held by a run that is still alive
-    bool symlink;
-    bool removed;
-};
-
-const leftover_case leftover_cases[] = {
-    {".raylattice-record.Ab3xQ9", 61, false, false, true},
-    {".raylattice-record.Zz0000", 300, false, false, true},
-    {".raylattice-record.Ab3xQ8", 50, false, false, false},
-    {".raylattice-record.Ab3xQ7", 120, true, false, false},
-    {".raylattice-record.Ab3xQ6", 120, false, true, false},
-    {".raylattice-record.Ab3xQ", 120, false, false, false},
-    {".raylattice-record.Ab3xQ55", 120, false, false, false},
-    {".raylattice-record.Ab3-Q5", 120, false, false, false},
-    {"raylattice-record.Ab3xQ4", 120, false, false, false},
-    {".a.gif.Ab3xQ3", 120, false, false, false},
-};
-
-TEST_F(recorder, later_run_removes_stale_temporary_files_of_its_own)
+// Files named as the recorder names its temporary files are not its own
+// to remove: another run may be writing them, or they are what a killed
+// run left for its owner.  A run, whichever temporary files it makes,
+// leaves them as they are, however old.
+TEST_F(recorder, files_named_like_temporary_files_are_left_alone)
 {
-    std::vector<int> locks;
-    for (const leftover_case &c : leftover_cases) {
-        const std::string file = path(c.name);
-        if (c.symlink) {
-            { std::ofstream(path("pointed-at")) << "x"; }
-            ASSERT_EQ(symlink("pointed-at", file.c_str()), 0);
-        } else {
-            std::ofstream(file) << "x";
+    const char *const names[] = {".raylattice-record.Ab3xQ9", ".raylattice-record.Zz0000"};
+    const bool can_hide = can_hide_unnamed_files();
+    for (temp_kind kind : temp_kinds) {
+        SCOPED_TRACE(temp_kind_names[kind]);
+        if (kind == NAMED_TEMP && !can_hide) {
+            ADD_FAILURE() << "cannot hide O_TMPFILE with a seccomp filter here";
+            break;
         }
-        const timespec times[2] = {{time(nullptr) - c.age_minutes * 60, 0}, {time(nullptr) - c.age_minutes * 60, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-        if (c.locked) {
-            const int fd = open(file.c_str(), O_RDONLY);
-            ASSERT_EQ(flock(fd, LOCK_EX), 0);
-            locks.push_back(fd);
+        for (const char *name : names) {
+            std::ofstream(path(name)) << name;
+            const time_t hours_ago = time(nullptr) - 5 * 60 * 60;
+            const timespec times[2] = {{hours_ago, 0}, {hours_ago, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
         }
+        ASSERT_EQ(run({"--frames", "2", "-o", "a.gif", "--raw", "a.raw"},
+                      [kind] {
+                          if (kind == NAMED_TEMP)
+                              without_unnamed_files();
+                      }),
+                  0)
+            << err;
+        std::vector<std::string> left = list(dir);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{".raylattice-record.Ab3xQ9", ".raylattice-record.Zz0000",
+                                                  "a.gif", "a.raw"}));
+        for (const char *name : names)
+            EXPECT_EQ(slurp(path(name)), name);
+        EXPECT_EQ(slurp(path("a.gif")).substr(0, 4), "GIF8");
+        clear_folder();
     }
-    ASSERT_EQ(run({"--frames", "2", "-o", "a.gif"}), 0) << err;
-    for (const leftover_case &c : leftover_cases) {
-        SCOPED_TRACE(c.name);
-        struct stat status;
-        EXPECT_EQ(lstat(path(c.name).c_str(), &status) != 0, c.removed);
-    }
-    EXPECT_EQ(slurp(path("a.gif")).substr(0, 4), "GIF8");
-    for (int fd : locks)
-        close(fd);
 }
 
 // Progress goes to stderr only when it is a terminal.

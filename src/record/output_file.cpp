@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "cli/printable_arg.h"
-#include "record/signal_cleanup.h"
 #include "record/temp_file.h"
 
 // As many links as the kernel follows in one path.
@@ -269,47 +268,27 @@ int open_output(output_file &file, std::string &error)
             cannot_write(file, strerror(errno), error);
         return fd;
     }
-    remove_stale_temp_files(file.folder);
-    const int fd = create_temp_file(file.folder, file.temp_path);
+    const int fd = create_temp_file(file.folder, file.temp);
     if (fd < 0) {
-        file.temp_path.clear();
         cannot_write(file, strerror(errno), error);
         return -1;
     }
-    file.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     copy_permissions(file, fd);
     return fd;
 }
 
 bool commit_output(output_file &file, std::string &error)
 {
-    if (file.temp_path.empty())
+    if (file.direct)
         return true;
-    hold_signals();
-    const bool renamed = rename(file.temp_path.c_str(), file.target.c_str()) == 0;
+    if (name_temp_file(file.temp, file.target, file.exists))
+        return true;
     const int saved = errno;
-    if (renamed) {
-        forget_temp_file(file.temp_path.c_str());
-        file.temp_path.clear();
-    }
-    release_signals();
-    if (!renamed) {
-        discard_output(file);
-        return cannot_write(file, strerror(saved), error);
-    }
-    close(file.lock_fd);
-    file.lock_fd = -1;
-    return true;
+    discard_output(file);
+    return cannot_write(file, strerror(saved), error);
 }
 
 void discard_output(output_file &file)
 {
-    if (!file.temp_path.empty()) {
-        unlink(file.temp_path.c_str());
-        forget_temp_file(file.temp_path.c_str());
-        file.temp_path.clear();
-    }
-    if (file.lock_fd >= 0)
-        close(file.lock_fd);
-    file.lock_fd = -1;
+    remove_temp_file(file.temp);
 }

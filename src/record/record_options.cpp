@@ -72,9 +72,10 @@ void print_usage(FILE *out)
             "  --help           this text\n"
             "  --version        the name and version\n"
             "\n"
-            "A regular output file is written under a temporary name beside it and renamed\n"
-            "when complete; a device, FIFO or socket is written straight into; a symbolic\n"
-            "link is followed.  On bad input it prints one line on stderr, writes nothing\n"
+            "A regular output file is written into an unnamed file beside it that takes\n"
+            "its name when complete (a named temporary file where the file system has no\n"
+            "O_TMPFILE); a device, FIFO, socket or the standard output by any name is\n"
+            "written straight into; a symbolic link is followed.  On bad input it prints one line on stderr, writes nothing\n"
             "and exits with 2.\n",
             MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_REFINE, DEFAULT_REFINE);
 }
