@@ -352,6 +352,11 @@ const script_case script_cases[] = {
      {{4, 4, keys_of("F2")}, {5, 9, keys_of("PLUS")}}},
     {"keys past the longest recording", 12, 0, 1, "1:F3;10000:F1;5-2147483647:PLUS_PAD",
      {{1, 1, keys_of("F3")}, {5, 11, keys_of("PLUS")}}},
+    // ';' and a line end separate entries alike, and empty entries are
+    // skipped wherever they are.
+    {"empty entries: ';;', a ';' at the end of a line and of the script", 12, 0, 1,
+     ";1:F2;;3:F3;\n;\n5-6:PLUS_PAD;",
+     {{1, 1, keys_of("F2")}, {3, 3, keys_of("F3")}, {5, 6, keys_of("PLUS")}}},
     // A script file passed as --keys "$(cat keys.txt)".
     {"one entry per line, LF and CRLF, blank lines", 20, 0, 1,
      "2:F2\n\n3-6:PLUS_PAD\r\n 8:BACKSPACE ; 9:F3\r\n\r\n12:F1,MINUS_PAD\r",
@@ -746,6 +751,7 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
 struct bad_case {
     const char *name;
     std::vector<std::string> args;
+    const char *says = nullptr;  // the message, or a part of it that matters
 };
 
 const bad_case bad_cases[] = {
@@ -753,41 +759,61 @@ const bad_case bad_cases[] = {
     {"unknown key", {"--frames", "5", "--keys", "0:F9", "-o", "out.gif"}},
     {"key name in lower case", {"--frames", "5", "--keys", "0:esc", "-o", "out.gif"}},
     {"range ending before it starts", {"--frames", "20", "--keys", "10-5:F1", "-o", "out.gif"}},
-    {"negative frame", {"--frames", "20", "--keys", "-1:F1", "-o", "out.gif"}},
-    {"open range", {"--frames", "20", "--keys", "3-:F1", "-o", "out.gif"}},
+    {"negative frame", {"--frames", "20", "--keys", "-1:F1", "-o", "out.gif"},
+     "raylattice-record: '-1' is not a frame number or a range FIRST-LAST (see --help)\n"},
+    {"open range", {"--frames", "20", "--keys", "3-:F1", "-o", "out.gif"},
+     "raylattice-record: '3-' is not a frame number or a range FIRST-LAST (see --help)\n"},
+    {"byte-order mark before a key script", {"--frames", "20", "--keys", "\xef\xbb\xbf" "0:F1", "-o", "out.gif"},
+     "raylattice-record: '\\xef\\xbb\\xbf0' is not a frame number (see --help)\n"},
     {"frame that is not a number", {"--frames", "20", "--keys", "x:F1", "-o", "out.gif"}},
     {"frame number too large for any recording", {"--frames", "20", "--keys", "2147483648:F1", "-o", "out.gif"}},
     {"entry without a colon", {"--frames", "20", "--keys", "3", "-o", "out.gif"}},
     {"entry without a key", {"--frames", "20", "--keys", "3:", "-o", "out.gif"}},
     {"empty key in a list", {"--frames", "20", "--keys", "3:F1,,F2", "-o", "out.gif"}},
-    {"empty entry", {"--frames", "20", "--keys", "0:F1;;4:F2", "-o", "out.gif"}},
-    {"trailing semicolon", {"--frames", "20", "--keys", "0:F1;", "-o", "out.gif"}},
     {"zero frames", {"--frames", "0", "-o", "out.gif"}},
     {"too many frames", {"--frames", "10001", "-o", "out.gif"}},
     {"frames not a number", {"--frames", "ten", "-o", "out.gif"}},
     {"frames with a sign", {"--frames", "+5", "-o", "out.gif"}},
     {"frames without a value", {"-o", "out.gif", "--frames"}},
-    {"frames given twice", {"--frames", "5", "--frames", "6", "-o", "out.gif"}},
+    {"frames given twice", {"--frames", "5", "--frames", "6", "-o", "out.gif"},
+     "raylattice-record: --frames is given twice (see --help)\n"},
     {"keys given twice", {"--frames", "5", "--keys", "0:F1", "--keys", "1:F2", "-o", "out.gif"}},
     {"missing --frames for a GIF", {"-o", "out.gif"}},
     {"missing output", {"--frames", "5"}},
-    {"missing --frame for a PNG", {"--frames", "5", "-o", "out.png"}},
+    {"missing --frame for a PNG", {"--frames", "5", "-o", "out.png"},
+     "raylattice-record: --frame F is missing: which frame goes into out.png (see --help)\n"},
     {"--frame for a GIF", {"--frames", "5", "--frame", "2", "-o", "out.gif"}},
     {"--frame past --frames", {"--frames", "10", "--frame", "10", "-o", "out.png"}},
-    {"--frame after ESC", {"--frame", "5", "--keys", "2:ESC", "-o", "out.png"}},
+    {"--frame after ESC", {"--frame", "5", "--keys", "2:ESC", "-o", "out.png"},
+     "raylattice-record: --frame 5 is outside the recording, which has frames 0 to 2 (see --help)\n"},
     {"every zero", {"--frames", "5", "--every", "0", "-o", "out.gif"}},
-    {"--every with a PNG alone", {"--frame", "3", "--every", "2", "-o", "out.png"}},
-    {"--from with a PNG alone", {"--frame", "3", "--from", "2", "-o", "out.png"}},
+    {"--every with a PNG alone", {"--frame", "3", "--every", "2", "-o", "out.png"},
+     "raylattice-record: --every goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
+    {"--from with a PNG alone", {"--frame", "3", "--from", "2", "-o", "out.png"},
+     "raylattice-record: --from goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
+    {"--every with --quality alone", {"--frames", "3", "--every", "2", "--quality"},
+     "raylattice-record: --every goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
+    {"--from with --quality alone", {"--frames", "3", "--from", "1", "--quality"},
+     "raylattice-record: --from goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
     {"--from after ESC", {"--frames", "9", "--keys", "3:ESC", "--from", "4", "-o", "out.gif"}},
     {"--delay with a PNG", {"--frame", "3", "--delay", "5", "-o", "out.png"}},
-    {"--zoom with raw alone", {"--frames", "3", "--zoom", "2", "--raw", "out.raw"}},
+    {"--zoom with raw alone", {"--frames", "3", "--zoom", "2", "--raw", "out.raw"},
+     "raylattice-record: --zoom goes with -o OUT.gif or -o OUT.png only (see --help)\n"},
+    {"--levels with --quality alone", {"--frames", "3", "--levels", "--quality"},
+     "raylattice-record: --levels goes with -o OUT.gif or -o OUT.png only (see --help)\n"},
     {"zoom too large", {"--frames", "3", "--zoom", "17", "-o", "out.gif"}},
+    {"whole frame zoomed past the largest picture", {"--frames", "3", "--zoom", "13", "-o", "out.gif"},
+     "raylattice-record: --zoom 13 makes a picture of 4160x2600 pixels; a side may have at most 4096 (see --help)\n"},
+    {"crop zoomed past the largest picture", {"--frames", "3", "--crop", "10,0,300,200", "--zoom", "14", "-o", "out.gif"},
+     "raylattice-record: --crop 10,0,300,200 and --zoom 14 make a picture of 4200x2800 pixels; a side may have at most "
+     "4096 (see --help)\n"},
     {"crop outside the view", {"--frames", "3", "--crop", "300,0,40,25", "-o", "out.gif"}},
     {"crop of no width", {"--frames", "3", "--crop", "0,0,0,25", "-o", "out.gif"}},
     {"crop with three numbers", {"--frames", "3", "--crop", "0,0,40", "-o", "out.gif"}},
     {"unknown extension", {"--frames", "3", "-o", "out.bmp"}},
     {"no extension", {"--frames", "3", "-o", "out"}},
-    {"unknown option", {"--frames", "3", "--fast", "-o", "out.gif"}},
+    {"unknown option", {"--frames", "3", "--fast", "-o", "out.gif"},
+     "raylattice-record: unknown option '--fast' (see --help)\n"},
     {"stray argument", {"--frames", "3", "-o", "out.gif", "extra"}},
     {"same file twice", {"--frames", "3", "-o", "out.gif", "--raw", "out.gif"}},
     {"directory that does not exist", {"--frames", "3", "-o", "missing/out.gif"}},
@@ -861,6 +887,9 @@ TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.args), 2);
         expect_one_short_line(err);
+        if (c.says) {
+            EXPECT_EQ(err, c.says);
+        }
         EXPECT_TRUE(out.empty()) << out;
         std::vector<std::string> left = list(dir);
         std::sort(left.begin(), left.end());

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/printable_arg.h"
+#include "cli/usage_error.h"
 
 // Room left around a --scale auto window for a title bar, borders and
 // panels: the desktop may be all the screen.
@@ -71,11 +72,6 @@ static std::string quoted(const std::string &text)
     return "'" + printable_arg(text) + "'";
 }
 
-static std::string see_help(const std::string &problem)
-{
-    return problem + " (see --help)";
-}
-
 static const char *option_name(int code)
 {
     for (const struct option *o = long_options; o->name; o++)
@@ -112,12 +108,12 @@ static bool number_option(int code, const char *text, long low, long high, long 
     case NUMBER_OK:
         return true;
     case NUMBER_MALFORMED:
-        error = see_help(name + " takes a whole number from " + range + ", not " + quoted(text));
+        error = usage_error(name + " takes a whole number from " + range + ", not " + quoted(text));
         return false;
     case NUMBER_OUT_OF_RANGE:
         break;
     }
-    error = see_help(name + " " + quoted(text) + " is out of range: it takes " + range);
+    error = usage_error(name + " " + quoted(text) + " is out of range: it takes " + range);
     return false;
 }
 
@@ -133,13 +129,13 @@ static bool scale_option(const char *text, int &scale, std::string &error)
         scale = (int)value;
         return true;
     case NUMBER_MALFORMED:
-        error = see_help("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
+        error = usage_error("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
                          " or 'auto', not " + quoted(text));
         return false;
     case NUMBER_OUT_OF_RANGE:
         break;
     }
-    error = see_help("--scale " + quoted(text) + " is out of range: it takes 1 to " +
+    error = usage_error("--scale " + quoted(text) + " is out of range: it takes 1 to " +
                      std::to_string(MAX_SCALE) + " or 'auto'");
     return false;
 }
@@ -150,9 +146,9 @@ static bool scale_option(const char *text, int &scale, std::string &error)
 static std::string refusal(const char *arg, int optopt_code)
 {
     if (optopt_code >= OPT_FPS)
-        return see_help(std::string("--") + option_name(optopt_code) + " takes no value");
+        return usage_error(std::string("--") + option_name(optopt_code) + " takes no value");
     if (optopt_code != 0)
-        return see_help("unknown option " + quoted(std::string("-") + (char)optopt_code));
+        return usage_error("unknown option " + quoted(std::string("-") + (char)optopt_code));
     if (strncmp(arg, "--", 2) == 0) {
         const char *name = arg + 2;
         const size_t length = strcspn(name, "=");
@@ -164,16 +160,16 @@ static std::string refusal(const char *arg, int optopt_code)
                 matches++;
             }
         if (matches > 1)
-            return see_help("option " + quoted(std::string(arg, 2 + length)) +
+            return usage_error("option " + quoted(std::string(arg, 2 + length)) +
                             " is ambiguous: " + candidates);
     }
-    return see_help("unknown option " + quoted(arg));
+    return usage_error("unknown option " + quoted(arg));
 }
 
 static bool once(bool &given, int code, std::string &error)
 {
     if (given) {
-        error = see_help(std::string("--") + option_name(code) + " is given twice");
+        error = usage_error(std::string("--") + option_name(code) + " is given twice");
         return false;
     }
     given = true;
@@ -220,7 +216,7 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
             options.version = true;
             return true;
         case ':':
-            error = see_help(std::string("--") + option_name(optopt) + " needs a value");
+            error = usage_error(std::string("--") + option_name(optopt) + " needs a value");
             return false;
         default:
             error = refusal(argv[optind - 1], optopt);
@@ -228,7 +224,7 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
         }
     }
     if (optind < argc) {
-        error = see_help("unexpected argument " + quoted(argv[optind]));
+        error = usage_error("unexpected argument " + quoted(argv[optind]));
         return false;
     }
     return true;

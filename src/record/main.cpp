@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/usage_error.h"
 #include "core/composition.h"
 #include "core/frame_loop.h"
 #include "record/gif_output.h"
@@ -47,6 +48,12 @@ static void check(bool ok, const std::string &error)
         fail(error);
 }
 
+// A bad command line found once the options are read.
+[[noreturn]] static void fail_usage(const std::string &problem)
+{
+    fail(usage_error(problem));
+}
+
 // Whatever went to stdout must have arrived; a closed stdout that was
 // never written to is no error.
 static void finish_stdout()
@@ -63,13 +70,14 @@ static void finish_stdout()
 static int plan_recording()
 {
     std::string error;
-    check(parse_key_script(options.keys, error), error);
+    if (!parse_key_script(options.keys, error))
+        fail_usage(error);
     const int frames = frames_until_esc(requested_frames());
     if (options.output_kind == OUTPUT_PNG && options.still_frame >= frames)
-        fail("--frame " + std::to_string(options.still_frame) +
+        fail_usage("--frame " + std::to_string(options.still_frame) +
              " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
     if (options.from >= frames)
-        fail("--from " + std::to_string(options.from) +
+        fail_usage("--from " + std::to_string(options.from) +
              " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
     return frames;
 }
@@ -89,10 +97,10 @@ static void check_outputs(int frames)
     if (options.raw)
         check(check_output(raw_file, "--raw", options.raw, error), error);
     if (options.output && options.raw && same_output(picture_file, raw_file))
-        fail("-o and --raw name the same file");
+        fail_usage("-o and --raw name the same file");
     for (const output_file *file : {&picture_file, &raw_file})
         if (options.quality && file->to_stdout)
-            fail(file->name + " is the standard output, where --quality writes its figures");
+            fail_usage(file->name + " is the standard output, where --quality writes its figures");
     if (options.raw) {
         const unsigned long long kept_frames = (frames - options.from + options.every - 1) / options.every;
         check(check_room(raw_file, kept_frames * sizeof frame_pixels, error), error);

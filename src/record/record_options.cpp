@@ -9,6 +9,7 @@
 #include "core/frame_loop.h"
 #include "record/key_script.h"
 #include "cli/printable_arg.h"
+#include "cli/usage_error.h"
 #include "core/raylattice.h"
 
 record_options options;
@@ -45,7 +46,8 @@ void print_usage(FILE *out)
             "  -o OUT.png       one frame, F, as an indexed PNG (needs --frame F)\n"
             "  --frame F        the frame of the PNG, counted from 0\n"
             "  --crop X,Y,W,H   only the W x H pixels from (X, Y) of the 320 x 200 view\n"
-            "  --zoom Z         every pixel as a Z x Z square, Z from 1 to 16\n"
+            "  --zoom Z         every pixel as a Z x Z square, Z from 1 to 16; a picture\n"
+            "                   side may have at most %d pixels\n"
             "  --levels         in the GIF or PNG, one colour per grey level (64) instead\n"
             "                   of the demo's 256 indices: the same picture, smaller files\n"
             "  --raw OUT.raw    the frames as 64,000-byte colour-index buffers, row-major,\n"
@@ -77,7 +79,7 @@ void print_usage(FILE *out)
             "O_TMPFILE); a device, FIFO, socket or the standard output by any name is\n"
             "written straight into; a symbolic link is followed.  On bad input it prints one line on stderr, writes nothing\n"
             "and exits with 2.\n",
-            MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_REFINE, DEFAULT_REFINE);
+            MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE);
 }
 
 void print_version(FILE *out)
@@ -350,16 +352,27 @@ static std::string refusal(const char *arg, int letter)
 {
     const int rule = rule_of(letter);
     if (rule >= 0)
-        return std::string(option_rules[rule].name) + " takes no value (see --help)";
+        return std::string(option_rules[rule].name) + " takes no value";
     if (letter)
-        return "unknown option '-" + printable_arg(std::string(1, (char)letter)) + "' (see --help)";
+        return "unknown option '-" + printable_arg(std::string(1, (char)letter)) + "'";
     // A prefix of more than one long option.
     const std::string given = std::string(arg).substr(0, std::string(arg).find('='));
     int matches = 0;
     for (const option_rule &r : option_rules)
         matches += r.name[1] == '-' && given.size() > 2 && strncmp(r.name, given.c_str(), given.size()) == 0;
     return std::string(matches > 1 ? "ambiguous" : "unknown") + " option '" + printable_arg(arg) +
-           "' (see --help)";
+           "'";
+}
+
+// What --zoom, with --crop if it was given, makes too large.
+static std::string picture_too_large()
+{
+    const std::string zoom = "--zoom " + std::to_string(options.zoom);
+    const std::string crop = "--crop " + std::to_string(options.crop_x) + "," + std::to_string(options.crop_y) + "," +
+                             std::to_string(options.crop_width) + "," + std::to_string(options.crop_height);
+    return (options.crop_given ? crop + " and " + zoom + " make" : zoom + " makes") + " a picture of " +
+           std::to_string(options.crop_width * options.zoom) + "x" + std::to_string(options.crop_height * options.zoom) +
+           " pixels; a side may have at most " + std::to_string(MAX_PICTURE_SIDE);
 }
 
 // The rules between options, once all are read.
@@ -368,9 +381,9 @@ static bool check_combination(std::string &error)
     const bool gif = options.output_kind == OUTPUT_GIF;
     const bool png = options.output_kind == OUTPUT_PNG;
     if (!options.output && !options.raw && !options.quality)
-        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality (see --help)";
+        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality";
     else if (!options.frames && !png)
-        error = "--frames N is missing (see --help)";
+        error = "--frames N is missing";
     else if (png && options.still_frame < 0)
         error = "--frame F is missing: which frame goes into " + printable_arg(options.output);
     else if (!png && options.still_frame >= 0)
@@ -384,13 +397,13 @@ static bool check_combination(std::string &error)
     else if (options.quality && options.raw && strcmp(options.raw, "-") == 0)
         error = "--quality and --raw - would both write to the standard output";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
-        error = "--crop, --zoom and --levels apply to -o output, not to --raw";
-    else if (png && !options.raw && (options.every || options.from_given))
-        error = "--from and --every have no effect on a PNG still; they apply to GIF and raw output";
+        error = std::string(options.crop_given ? "--crop" : options.zoom_given ? "--zoom" : "--levels") +
+                " goes with -o OUT.gif or -o OUT.png only";
+    else if (!gif && !options.raw && (options.every || options.from_given))
+        error = std::string(options.from_given ? "--from" : "--every") + " goes with -o OUT.gif or --raw OUT.raw only";
     else if (options.crop_width * options.zoom > MAX_PICTURE_SIDE ||
              options.crop_height * options.zoom > MAX_PICTURE_SIDE)
-        error = "--crop and --zoom make a picture wider or taller than " +
-                std::to_string(MAX_PICTURE_SIDE) + " pixels";
+        error = picture_too_large();
     else
         return true;
     return false;
@@ -407,7 +420,7 @@ static bool asks_for_help_or_version(int argc, char **argv)
     return options.help || options.version;
 }
 
-bool parse_options(int argc, char **argv, std::string &error)
+static bool read_options(int argc, char **argv, std::string &error)
 {
     set_defaults();
     if (asks_for_help_or_version(argc, argv))
@@ -423,7 +436,7 @@ bool parse_options(int argc, char **argv, std::string &error)
         if (code == -1)
             break;
         if (code == ':') {
-            error = std::string(option_rules[rule_of(optopt)].name) + " needs a value (see --help)";
+            error = std::string(option_rules[rule_of(optopt)].name) + " needs a value";
             return false;
         }
         const int rule = rule_of(code);
@@ -441,7 +454,7 @@ bool parse_options(int argc, char **argv, std::string &error)
             return false;
     }
     if (optind < argc) {
-        error = "unexpected argument '" + printable_arg(argv[optind]) + "' (see --help)";
+        error = "unexpected argument '" + printable_arg(argv[optind]) + "'";
         return false;
     }
     if (options.help || options.version)
@@ -453,6 +466,14 @@ bool parse_options(int argc, char **argv, std::string &error)
     if (!options.delay)
         options.delay = 4;
     return true;
+}
+
+bool parse_options(int argc, char **argv, std::string &error)
+{
+    if (read_options(argc, argv, error))
+        return true;
+    error = usage_error(error);
+    return false;
 }
 
 int requested_frames()
