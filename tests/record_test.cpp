@@ -385,6 +385,66 @@ TEST_F(recorder, raw_frames_equal_the_cores_frames_for_a_key_script)
     }
 }
 
+// --keys @FILE and @- read the script from a file or the standard input,
+// as the parser would take it from the argument, beyond the 128 KiB an
+// argument may hold; a file that cannot be read is one line and status 2.
+struct key_file_case {
+    const char *name;
+    std::string text;        // of keys.txt, or of the standard input for @-
+    const char *arg;         // the value of --keys
+    std::vector<held> keys;  // when it is read
+    const char *says;        // the refusal, or null
+};
+
+// Over 128 KiB of entries that all press keypad plus at frames 5 and 6.
+std::string long_script()
+{
+    std::string text = "2:F2\r\n";
+    while (text.size() <= 140000)
+        text += "5-6:PLUS_PAD;";
+    return text + "\n";
+}
+
+const key_file_case key_file_cases[] = {
+    {"a file of more than 128 KiB", long_script(), "@keys.txt", {{2, 2, keys_of("F2")}, {5, 6, keys_of("PLUS")}},
+     nullptr},
+    {"the standard input", "1:F3\n4:BACKSPACE\n", "@-", {{1, 1, keys_of("F3")}, {4, 4, keys_of("BACKSPACE")}},
+     nullptr},
+    {"an empty file", "", "@keys.txt", {}, nullptr},
+    {"a file that does not exist", "", "@missing.txt", {},
+     "raylattice-record: cannot read the key script missing.txt: No such file or directory (see --help)\n"},
+    {"a folder", "", "@.", {}, "raylattice-record: cannot read the key script .: Is a directory (see --help)\n"},
+    {"no file name", "", "@", {},
+     "raylattice-record: --keys @ needs a file name, or - for the standard input (see --help)\n"},
+    {"a NUL byte", std::string("1:F3\n\0" "2:F1\n", 10), "@keys.txt", {},
+     "raylattice-record: the key script keys.txt holds a NUL byte: it is not text (see --help)\n"},
+    {"a NUL byte on the standard input", std::string("\0", 1), "@-", {},
+     "raylattice-record: the key script on the standard input holds a NUL byte: it is not text (see --help)\n"},
+    {"a bad entry in the file", "1:F3\n2:F9\n", "@keys.txt", {},
+     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC) (see --help)\n"},
+};
+
+TEST_F(recorder, key_script_from_a_file_or_the_standard_input)
+{
+    for (const key_file_case &c : key_file_cases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(path("keys.txt"), std::ios::binary) << c.text; }
+        const int input = open(path("keys.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        const int status = run({"--frames", "8", "--keys", c.arg, "--raw", "r.raw"}, [input] { dup2(input, 0); });
+        close(input);
+        if (c.says) {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(err, c.says);
+            EXPECT_EQ(list(dir), std::vector<std::string>{"keys.txt"});
+        } else {
+            ASSERT_EQ(status, 0) << err;
+            EXPECT_TRUE(read_raw("r.raw") == reference_frames(8, c.keys)) << "other frames";
+        }
+        clear_folder();
+    }
+}
+
 // The 8-bit colour table entry of grey level `level`.
 uint8_t grey_8bit(int level)
 {

@@ -1,10 +1,13 @@
 // Command-line parsing of raylattice-record.
 #include "record/record_options.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include "core/frame_loop.h"
 #include "record/key_script.h"
@@ -39,6 +42,8 @@ void print_usage(FILE *out)
             "                   frames count from 0, a range is inclusive, a key held at\n"
             "                   frame f acts from frame f+1, ESC ends after frame f.\n"
             "                   Keys: %s\n"
+            "  --keys @FILE     the script from FILE, entries separated by ';' or line\n"
+            "                   ends; @- reads it from the standard input\n"
             "  --from S         for GIF and raw output, keep frames from frame S on\n"
             "  --every K        for GIF and raw output, keep every K-th frame: S, S+K, ...\n"
             "  --delay CS       GIF frame delay in 1/100 s, 1 to %d (default 4)\n"
@@ -201,9 +206,66 @@ static bool read_crop(const char *, const char *value, std::string &error)
     return parse_crop(value, error);
 }
 
-static bool read_keys(const char *, const char *value, std::string &)
+// A key script file may hold far more than an argument can (128 KiB
+// under Linux), but not without bound: a script of every frame of the
+// longest recording, each with every key, is about 500 KB.
+static const size_t MAX_KEY_FILE = 16 << 20;
+static std::string key_file_text;
+
+// Reads all of fd into key_file_text; `shown` names it in messages.
+static bool read_key_text(int fd, const std::string &shown, std::string &error)
+{
+    key_file_text.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "cannot read the key script " + shown + ": " + strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        // The parser takes a C string, and a NUL means no text file anyway.
+        if (memchr(chunk, 0, (size_t)got)) {
+            error = "the key script " + shown + " holds a NUL byte: it is not text";
+            return false;
+        }
+        key_file_text.append(chunk, (size_t)got);
+        if (key_file_text.size() > MAX_KEY_FILE) {
+            error = "the key script " + shown + " is larger than " + std::to_string(MAX_KEY_FILE >> 20) + " MiB";
+            return false;
+        }
+    }
+}
+
+// --keys @FILE, or @- for the standard input.
+static bool read_key_file(const char *name, std::string &error)
+{
+    if (!name[0]) {
+        error = "--keys @ needs a file name, or - for the standard input";
+        return false;
+    }
+    const bool from_stdin = strcmp(name, "-") == 0;
+    const std::string shown = from_stdin ? "on the standard input" : printable_arg(name);
+    const int fd = from_stdin ? STDIN_FILENO : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the key script " + shown + ": " + strerror(errno);
+        return false;
+    }
+    const bool read_all = read_key_text(fd, shown, error);
+    if (!from_stdin)
+        close(fd);
+    options.keys = key_file_text.c_str();
+    return read_all;
+}
+
+static bool read_keys(const char *, const char *value, std::string &error)
 {
     options.keys_given = true;
+    if (value[0] == '@')
+        return read_key_file(value + 1, error);
     options.keys = value;
     return true;
 }

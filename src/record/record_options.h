@@ -11,7 +11,7 @@ enum { MAX_PICTURE_SIDE = 4096 };
 
 struct record_options {
     int frames;            // --frames; 0 when not given
-    const char *keys;      // --keys; "" when not given
+    const char *keys;      // --keys, or the text of --keys @FILE; "" when not given
     int every;             // --every; 0 when not given (then 1)
     int from;              // --from; 0 by default
     const char *output;    // -o; null when not given
