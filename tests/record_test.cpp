@@ -40,6 +40,7 @@
 #include "core/frame_loop.h"
 #include "core/quality.h"
 #include "core/raylattice.h"
+#include "core/screen_colours.h"
 #include "core/views.h"
 
 namespace {
@@ -445,10 +446,11 @@ TEST_F(recorder, key_script_from_a_file_or_the_standard_input)
     }
 }
 
-// The 8-bit colour table entry of grey level `level`.
+// The 8-bit colour table entry of grey level `level`: what the window
+// shows for it (screen_colours_test pins the table to the library's).
 uint8_t grey_8bit(int level)
 {
-    return (uint8_t)(level * 255 / 63);
+    return screen_component((uint8_t)level);
 }
 
 // What the picture should hold: the crop of a raw frame, each pixel
@@ -679,7 +681,9 @@ TEST_F(recorder, every_output_shows_the_chosen_view)
             expect_grey_table(png.colours, false);
             continue;
         }
-        const uint8_t table[8][3] = {{0, 0, 0}, {0, 0, 145}, {0, 178, 0}, {255, 242, 0}, {255, 0, 0}};
+        // The error palette's 6-bit colours (0,0,36), (0,44,0), (63,60,0)
+        // and (63,0,0) as the window shows them.
+        const uint8_t table[8][3] = {{0, 0, 0}, {0, 0, 146}, {0, 178, 0}, {255, 243, 0}, {255, 0, 0}};
         const std::vector<uint8_t> error_table(&table[0][0], &table[0][0] + sizeof table);
         EXPECT_EQ(gif.colours, error_table);
         EXPECT_EQ(png.colours, error_table);
