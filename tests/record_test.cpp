@@ -48,6 +48,10 @@ namespace {
 const size_t FRAME_BYTES = 320 * 200;
 typedef std::vector<uint8_t> frame;
 
+// The exit statuses of both programs: a bad command line, whose message
+// points to --help, and a run that fails for any other reason.
+enum { RUN_FAILED = 1, USAGE = 2 };
+
 // A fresh directory per test, removed with what is left in it.
 class recorder : public ::testing::Test {
 protected:
@@ -435,7 +439,7 @@ TEST_F(recorder, key_script_from_a_file_or_the_standard_input)
         const int status = run({"--frames", "8", "--keys", c.arg, "--raw", "r.raw"}, [input] { dup2(input, 0); });
         close(input);
         if (c.says) {
-            EXPECT_EQ(status, 2);
+            EXPECT_EQ(status, USAGE);
             EXPECT_EQ(err, c.says);
             EXPECT_EQ(list(dir), std::vector<std::string>{"keys.txt"});
         } else {
@@ -816,6 +820,7 @@ struct bad_case {
     const char *name;
     std::vector<std::string> args;
     const char *says = nullptr;  // the message, or a part of it that matters
+    int status = USAGE;          // or RUN_FAILED: the command line is good, the run is not
 };
 
 const bad_case bad_cases[] = {
@@ -880,28 +885,29 @@ const bad_case bad_cases[] = {
      "raylattice-record: unknown option '--fast' (see --help)\n"},
     {"stray argument", {"--frames", "3", "-o", "out.gif", "extra"}},
     {"same file twice", {"--frames", "3", "-o", "out.gif", "--raw", "out.gif"}},
-    {"directory that does not exist", {"--frames", "3", "-o", "missing/out.gif"}},
-    {"directory under a plain file", {"--frames", "3", "-o", "plain/out.gif"}},
-    {"output that is a directory", {"--frames", "3", "-o", "folder.gif"}},
+    {"directory that does not exist", {"--frames", "3", "-o", "missing/out.gif"}, nullptr, RUN_FAILED},
+    {"directory under a plain file", {"--frames", "3", "-o", "plain/out.gif"}, nullptr, RUN_FAILED},
+    {"output that is a directory", {"--frames", "3", "-o", "folder.gif"}, nullptr, RUN_FAILED},
     // The GIF's temporary file is open by the time the raw file fails.
-    {"second output cannot be written", {"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}},
-    {"empty raw path", {"--frames", "3", "-o", "out.gif", "--raw", ""}},
+    {"second output cannot be written", {"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}, nullptr, RUN_FAILED},
+    {"empty raw path", {"--frames", "3", "-o", "out.gif", "--raw", ""},
+     "raylattice-record: --raw needs a file name, not '' (see --help)\n"},
     {"empty -o path", {"--frames", "3", "-o", ""}},
-    {"raw path ending in a slash", {"--frames", "3", "--raw", "missing/"}},
-    {"raw path that is the current folder", {"--frames", "3", "--raw", "."}},
+    {"raw path ending in a slash", {"--frames", "3", "--raw", "missing/"}, nullptr, RUN_FAILED},
+    {"raw path that is the current folder", {"--frames", "3", "--raw", "."}, nullptr, RUN_FAILED},
     {"same new file by two paths", {"--frames", "3", "-o", "out.gif", "--raw", "./out.gif"}},
     {"same new file through a folder and back", {"--frames", "3", "-o", "out.gif", "--raw", "folder.gif/../out.gif"}},
     {"same new file through a link", {"--frames", "3", "-o", "out.gif", "--raw", "link.raw"}},
     {"same existing file by two paths", {"--frames", "3", "-o", "old.gif", "--raw", "./old.gif"}},
     {"same existing file by a hard link", {"--frames", "3", "-o", "old.gif", "--raw", "hard.raw"}},
-    {"link that loops", {"--frames", "3", "--raw", "loop.raw"}},
+    {"link that loops", {"--frames", "3", "--raw", "loop.raw"}, nullptr, RUN_FAILED},
     {"value for an option that takes none", {"--frames", "3", "--levels=2", "-o", "out.gif"}},
     {"ambiguous abbreviation", {"--fr", "3", "-o", "out.gif"}},
     {"unknown short option", {"--frames", "3", "-q", "-o", "out.gif"}},
     // Echoed arguments stay on one line and short.
     {"control characters in a key name", {"--frames", "5", "--keys", "0:F1\n1:F\x1b[2J\r", "-o", "out.gif"}},
     {"carriage return and newline in a path", {"--frames", "3", "-o", "a\rb\nc.bmp"}},
-    {"newline in a missing folder", {"--frames", "3", "-o", "new\nfolder/out.gif"}},
+    {"newline in a missing folder", {"--frames", "3", "-o", "new\nfolder/out.gif"}, nullptr, RUN_FAILED},
     {"very long bad key script", {"--frames", "3", "--keys", std::string(131000, 'x'), "-o", "out.gif"}},
     {"very long bad number", {"--frames", std::string(5000, '9'), "-o", "out.gif"}},
     {"unknown view", {"--frames", "3", "--view", "pixel", "-o", "out.gif"}},
@@ -939,7 +945,7 @@ void expect_one_short_line(const std::string &err)
         EXPECT_TRUE((unsigned char)err[i] >= 0x20 && err[i] != 0x7f) << "byte " << i << " of " << err;
 }
 
-TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
+TEST_F(recorder, bad_input_gives_one_line_its_status_and_no_file)
 {
     { std::ofstream(path("plain")) << "x"; }
     { std::ofstream(path("old.gif")) << "old"; }
@@ -949,11 +955,15 @@ TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
     ASSERT_EQ(mkdir(path("folder.gif").c_str(), 0755), 0);
     for (const bad_case &c : bad_cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(c.args), 2);
+        EXPECT_EQ(run(c.args), c.status);
         expect_one_short_line(err);
         if (c.says) {
             EXPECT_EQ(err, c.says);
         }
+        const std::string see_help = "(see --help)\n";
+        EXPECT_EQ(err.size() > see_help.size() && err.compare(err.size() - see_help.size(), see_help.size(), see_help) == 0,
+                  c.status == USAGE)
+            << err;
         EXPECT_TRUE(out.empty()) << out;
         std::vector<std::string> left = list(dir);
         std::sort(left.begin(), left.end());
@@ -967,7 +977,7 @@ TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
 TEST_F(recorder, failed_run_leaves_an_existing_output_as_it_was)
 {
     { std::ofstream(path("out.gif")) << "old"; }
-    EXPECT_EQ(run({"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}), 2);
+    EXPECT_EQ(run({"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}), RUN_FAILED);
     EXPECT_EQ(slurp(path("out.gif")), "old");
     EXPECT_EQ(list(dir).size(), 1u);
 }
@@ -998,26 +1008,58 @@ TEST_F(recorder, interrupted_run_leaves_no_file)
     EXPECT_TRUE(list(dir).empty());
 }
 
-TEST_F(recorder, help_prints_usage_and_exits_0)
+// --help and --version answer whatever else the line holds, read as
+// getopt_long reads it: the first of them wins, an abbreviation counts,
+// an option's value does not.
+TEST_F(recorder, help_and_version_come_before_everything_else)
 {
+    const std::string usage = "usage: raylattice-record";
+    const std::string version = std::string("raylattice-record ") + RAYLATTICE_VERSION +
+                                "\n"
+                                "Copyright (C) 2026 the raylattice developers\n"
+                                "License Expat (MIT): <https://opensource.org/license/mit>\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
     const struct {
-        const char *arg;
-        std::string says;
+        std::vector<std::string> args;
+        std::string says;  // the start of stdout; "": refused instead
     } answers[] = {
-        {"--help", "usage: raylattice-record"},
-        {"-h", "usage: raylattice-record"},
-        {"--version", std::string("raylattice-record (raylattice) ") + RAYLATTICE_VERSION + "\n"},
+        {{"--help"}, usage},
+        {{"-h"}, usage},
+        {{"--he"}, usage},
+        {{"--version"}, version},
+        {{"--vers"}, version},
+        {{"--frames", "0", "--help"}, usage},
+        {{"--frames", "x", "--bogus", "--version"}, version},
+        {{"stray", "--help", "-q"}, usage},
+        {{"--version", "--help"}, version},
+        {{"--help", "--version"}, usage},
+        {{"--frames", "3", "--keys", "--help", "-o", "a.gif"}, ""},
+        {{"--frames", "3", "-o", "a.gif", "--", "--help"}, ""},
     };
     for (const auto &a : answers) {
-        SCOPED_TRACE(a.arg);
-        EXPECT_EQ(run({"--frames", "0", a.arg}), 0);
-        EXPECT_EQ(out.rfind(a.says, 0), 0u) << out;
-        EXPECT_TRUE(err.empty()) << err;
+        std::string line;
+        for (const std::string &arg : a.args)
+            line += " " + arg;
+        SCOPED_TRACE(line);
+        const int status = run(a.args);
+        if (a.says.empty()) {
+            EXPECT_EQ(status, USAGE);
+            expect_one_short_line(err);
+            EXPECT_TRUE(out.empty()) << out;
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(out.rfind(a.says, 0), 0u) << out;
+            if (a.says == version) {
+                EXPECT_EQ(out, version);
+            }
+            EXPECT_TRUE(err.empty()) << err;
+        }
         EXPECT_TRUE(list(dir).empty());
     }
     // The usage names every option it takes.
     run({"--help"});
-    for (const char *option : {"--raw", "'-'", "--version", "--keys", "--frames"})
+    for (const char *option : {"--raw", "'-'", "--version", "--keys", "@FILE", "--frames"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
@@ -1221,13 +1263,13 @@ TEST_F(recorder, standard_output_by_any_name_is_the_standard_output)
             const pid_t child = start(args, not_root, pipe_ends[1]);
             close(pipe_ends[1]);
             drain from_pipe(pipe_ends[0]);
-            EXPECT_EQ(finish(child), c.says ? 2 : 0);
+            EXPECT_EQ(finish(child), c.says ? USAGE : 0);
             got = from_pipe.wait();
         } else {
             const int file = open(path("stdout.gif").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             ASSERT_GE(file, 0);
             ASSERT_EQ(fstat(file, &before), 0);
-            EXPECT_EQ(run(args, not_root, file), c.says ? 2 : 0);
+            EXPECT_EQ(run(args, not_root, file), c.says ? USAGE : 0);
             close(file);
             ASSERT_EQ(stat(path("stdout.gif").c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino) << "stdout's file was replaced";
@@ -1288,7 +1330,7 @@ TEST_F(recorder, output_this_user_may_not_replace_is_refused_before_the_first_fr
         ASSERT_EQ(chmod(old.c_str(), c.file_mode), 0);
         ASSERT_EQ(chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
-        EXPECT_EQ(run({"--frames", "3", "-o", "f/old.gif", "--raw", "-"}, not_root), 2);
+        EXPECT_EQ(run({"--frames", "3", "-o", "f/old.gif", "--raw", "-"}, not_root), RUN_FAILED);
         expect_one_short_line(err);
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_TRUE(out.empty()) << out.size() << " bytes of raw frames";
@@ -1368,7 +1410,7 @@ const write_error_case write_error_cases[] = {
      small_file_system, "No space left"},
 };
 
-TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
+TEST_F(recorder, write_errors_give_one_line_status_1_and_no_file)
 {
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(symlink("/dev/full", path("full.gif").c_str()), 0);
@@ -1384,7 +1426,7 @@ TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
         const int status = run(c.args, c.setup, to);
         if (status == CANNOT_MOUNT)
             continue;
-        EXPECT_EQ(status, 2);
+        EXPECT_EQ(status, RUN_FAILED);
         expect_one_short_line(err);
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         std::vector<std::string> left = list(dir);
@@ -1421,7 +1463,7 @@ const signal_case signal_cases[] = {
     {"SIGPROF", SIGPROF, 0, SIGPROF, 0},
     {"a real-time signal", SIGRTMIN + 3, 0, SIGRTMIN + 3, 0},
     {"reader of the raw frames gone", 0, 0, SIGPIPE, 0},
-    {"reader gone, SIGPIPE ignored", 0, SIGPIPE, 0, 2},
+    {"reader gone, SIGPIPE ignored", 0, SIGPIPE, 0, RUN_FAILED},
     {"SIGHUP ignored, as under nohup", SIGHUP, SIGHUP, 0, 0},
     {"SIGINT ignored, as in a background job", SIGINT, SIGINT, 0, 0},
 };

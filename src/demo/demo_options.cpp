@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "cli/help_or_version.h"
 #include "cli/printable_arg.h"
 #include "cli/usage_error.h"
 
@@ -55,13 +56,15 @@ void print_demo_usage(FILE *out)
             "  --frames N      end after N frames, as if Esc was pressed then; with\n"
             "                  --fps 0 the frame rate printed is a benchmark\n"
             "  --help          this text\n"
-            "  --version       the program's name and version\n"
+            "  --version       the program's name, version and licence\n"
             "\n"
             "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, F4 next view, keypad +\n"
             "and - speed, Backspace thumbnail, Esc quit.  SIGINT, SIGTERM and SIGHUP end\n"
             "the run as Esc does, with exit status 128 plus the signal's number.\n"
             "\n"
-            "A bad command line gives one line on stderr and exit status 2.\n",
+            "--help and --version answer whatever else the command line holds.  A bad\n"
+            "command line gives one line on stderr and exit status 2; a run that cannot\n"
+            "start (no display) or write its standard output, one line and status 1.\n",
             MAX_FPS, MAX_SCALE);
 }
 
@@ -176,9 +179,19 @@ static bool once(bool &given, int code, std::string &error)
     return true;
 }
 
+static cli_request request_of(int code)
+{
+    return code == OPT_HELP ? ASKS_HELP : code == OPT_VERSION ? ASKS_VERSION : ASKS_NOTHING;
+}
+
 bool parse_demo_options(int argc, char **argv, demo_options &options, std::string &error)
 {
     options = default_demo_options();
+    const cli_request request = help_or_version(argc, argv, ":", long_options, request_of);
+    options.help = request == ASKS_HELP;
+    options.version = request == ASKS_VERSION;
+    if (request != ASKS_NOTHING)
+        return true;
     bool fps_given = false, scale_given = false, frames_given = false, aspect_given = false;
     // optind 0 starts glibc's getopt afresh (the tests parse many command
     // lines in one process); opterr 0 leaves the messages to us.
@@ -208,13 +221,6 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
                 return false;
             options.aspect = true;
             break;
-        // --help and --version answer at once, whatever follows them.
-        case OPT_HELP:
-            options.help = true;
-            return true;
-        case OPT_VERSION:
-            options.version = true;
-            return true;
         case ':':
             error = usage_error(std::string("--") + option_name(optopt) + " needs a value");
             return false;

@@ -30,7 +30,7 @@ static output_file picture_file, raw_file;
 static int picture_fd = -1;
 static bool show_progress;
 
-[[noreturn]] static void fail(const std::string &message)
+[[noreturn]] static void fail(const std::string &message, int status = EXIT_RUN_FAILED)
 {
     gif_abandon();
     raw_abandon();
@@ -39,7 +39,7 @@ static bool show_progress;
     if (show_progress)
         fputc('\n', stderr);
     fprintf(stderr, "raylattice-record: %s\n", message.c_str());
-    exit(2);
+    exit(status);
 }
 
 static void check(bool ok, const std::string &error)
@@ -51,7 +51,7 @@ static void check(bool ok, const std::string &error)
 // A bad command line found once the options are read.
 [[noreturn]] static void fail_usage(const std::string &problem)
 {
-    fail(usage_error(problem));
+    fail(usage_error(problem), EXIT_USAGE);
 }
 
 // Whatever went to stdout must have arrived; a closed stdout that was
@@ -62,7 +62,7 @@ static void finish_stdout()
     const int cause = errno;
     if (!written) {
         fprintf(stderr, "raylattice-record: cannot write the standard output: %s\n", strerror(cause));
-        exit(2);
+        exit(EXIT_RUN_FAILED);
     }
 }
 
@@ -207,7 +207,8 @@ static void close_outputs()
 int main(int argc, char **argv)
 {
     std::string error;
-    check(parse_options(argc, argv, error), error);
+    if (!parse_options(argc, argv, error))
+        fail(error, EXIT_USAGE);
     if (options.help || options.version) {
         if (options.help)
             print_usage(stdout);

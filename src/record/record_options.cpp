@@ -11,8 +11,10 @@
 
 #include "core/frame_loop.h"
 #include "record/key_script.h"
+#include "cli/help_or_version.h"
 #include "cli/printable_arg.h"
 #include "cli/usage_error.h"
+#include "cli/version_text.h"
 #include "core/raylattice.h"
 
 record_options options;
@@ -77,19 +79,22 @@ void print_usage(FILE *out)
             "                   90th and 99th percentile of the coordinate error; with\n"
             "                   --fill sharp also rays=N, the mean rays cast per frame\n"
             "  --help           this text\n"
-            "  --version        the name and version\n"
+            "  --version        the name, version and licence\n"
             "\n"
             "A regular output file is written into an unnamed file beside it that takes\n"
             "its name when complete (a named temporary file where the file system has no\n"
             "O_TMPFILE); a device, FIFO, socket or the standard output by any name is\n"
-            "written straight into; a symbolic link is followed.  On bad input it prints one line on stderr, writes nothing\n"
-            "and exits with 2.\n",
+            "written straight into; a symbolic link is followed.\n"
+            "\n"
+            "--help and --version answer whatever else the command line holds.  A bad\n"
+            "command line gives one line on stderr and exit status 2; a run that fails\n"
+            "(an output it cannot write) one line and status 1.  Neither leaves a file.\n",
             MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE);
 }
 
 void print_version(FILE *out)
 {
-    fprintf(out, "raylattice-record (raylattice) %s\n", RAYLATTICE_VERSION);
+    print_version_text(out, "raylattice-record");
 }
 
 static void set_defaults()
@@ -270,10 +275,12 @@ static bool read_keys(const char *, const char *value, std::string &error)
     return true;
 }
 
-static bool read_raw(const char *, const char *value, std::string &)
+static bool read_raw(const char *, const char *value, std::string &error)
 {
     options.raw = value;
-    return true;
+    if (!value[0])
+        error = "--raw needs a file name, not ''";
+    return value[0] != 0;
 }
 
 static bool read_output(const char *, const char *value, std::string &error)
@@ -471,25 +478,26 @@ static bool check_combination(std::string &error)
     return false;
 }
 
-// --help and --version answer whatever else is on the line, even options
-// that would be refused.
-static bool asks_for_help_or_version(int argc, char **argv)
+static cli_request request_of(int code)
 {
-    for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; i++) {
-        options.help = options.help || strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0;
-        options.version = options.version || strcmp(argv[i], "--version") == 0;
-    }
-    return options.help || options.version;
+    const int rule = rule_of(code);
+    if (rule < 0)
+        return ASKS_NOTHING;
+    const auto read = option_rules[rule].read;
+    return read == read_help ? ASKS_HELP : read == read_version ? ASKS_VERSION : ASKS_NOTHING;
 }
 
 static bool read_options(int argc, char **argv, std::string &error)
 {
     set_defaults();
-    if (asks_for_help_or_version(argc, argv))
-        return true;
     std::string short_options;
     option long_options[RULE_COUNT + 1];
     build_getopt_tables(short_options, long_options);
+    const cli_request request = help_or_version(argc, argv, short_options.c_str(), long_options, request_of);
+    options.help = request == ASKS_HELP;
+    options.version = request == ASKS_VERSION;
+    if (request != ASKS_NOTHING)
+        return true;
     bool seen[RULE_COUNT] = {};
     opterr = 0;
     optind = 0;
@@ -519,8 +527,6 @@ static bool read_options(int argc, char **argv, std::string &error)
         error = "unexpected argument '" + printable_arg(argv[optind]) + "'";
         return false;
     }
-    if (options.help || options.version)
-        return true;
     if (!check_combination(error))
         return false;
     if (!options.every)

@@ -35,8 +35,8 @@ struct record_options {
 extern record_options options;
 
 // Reads argv into options and checks that they fit together; returns
-// false with a one-line reason in `error`.  --help and --version win over
-// everything else.
+// false with a one-line reason in `error`, pointing to --help.  --help or
+// --version, the first of them, wins over everything else.
 bool parse_options(int argc, char **argv, std::string &error);
 
 // How many frames to run before Esc is taken into account: --frames, or
