@@ -17,6 +17,7 @@
 #include "core/frame_loop.h"
 #include "demo/frame_pacing.h"
 #include "demo/stop_signals.h"
+#include "demo/window_identity.h"
 #include "core/views.h"
 
 static demo_options options;
@@ -137,6 +138,7 @@ int main(int argc, char **argv)
     // (the library sets no I/O error handler of its own).
     hold_stop_signals();
     end_quietly_when_display_closes();
+    set_window_identity();
     // Without an X server allegro_init fails; going on would crash the
     // library in install_keyboard, so every start-up step is checked.
     if (allegro_init() != 0)
