@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/version_text.h"
 #include "core/composition.h"
 #include "demo/demo_options.h"
 #include "demo/display_loss.h"
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
         return flush_stdout(0);
     }
     if (options.version) {
-        printf("raylattice %s\n", RAYLATTICE_VERSION);
+        print_version_text(stdout, "raylattice");
         return flush_stdout(0);
     }
 

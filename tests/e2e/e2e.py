@@ -579,7 +579,7 @@ def scenario_command_line(args):
     done = run_without_display(args, ["--version"])
     check(done.returncode == 0 and done.stderr == b"",
           "--version: status %d, stderr %r" % (done.returncode, done.stderr))
-    check(done.stdout == ("raylattice %s\n" % args.version).encode(),
+    check(done.stdout.split(b"\n")[0] == ("raylattice %s" % args.version).encode(),
           "--version printed %r" % done.stdout)
 
 

@@ -258,7 +258,7 @@ def scenario_tree(args):
         check(not outside, "DESTDIR holds files outside its prefix: %s" % outside)
         command = check_desktop_entry(root, "/usr/local", "bin")
         _, out, _ = run([command[0], "--version"])
-        check(out.strip() == "raylattice %s" % args.version, "--version printed %r" % out)
+        check(out.splitlines()[0] == "raylattice %s" % args.version, "--version printed %r" % out)
 
 
 def control_fields(deb):
