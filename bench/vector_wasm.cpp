@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/frame_loop.h"
+#include "core/camera.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
@@ -20,8 +20,8 @@ struct scene_path {
     int scene, speed, lead_in;
 };
 
-// As frame_bench walks them: F2 stops the camera, which then sways inside
-// the sphere; at speed 2 it leaves the sphere after 300 frames.
+// As frame_bench walks them: at speed 0 the camera sways inside the
+// sphere; at speed 2 it leaves the sphere after 300 frames.
 const scene_path paths[] = {
     {"tunnel", SCENE_TUNNEL, 15, 0},
     {"sphere_inside", SCENE_SPHERE, 0, 0},
@@ -31,22 +31,22 @@ const scene_path paths[] = {
 
 const int FRAMES = 512, VIEW_EVERY = 64;
 
-coord_grid want;
+coord_grid got, want;
 
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void exact_cast(int scene, int step, int columns, int rows, coord_grid &out)
+void exact_cast(int scene, const camera &cam, int step, int columns, int rows, coord_grid &out)
 {
-    const float k = scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
+    const float k = scene == SCENE_SPHERE ? sphere_k(cam) : tunnel_k(cam);
     for (int j = 0; j < rows; j++)
         for (int i = 0; i < columns; i++) {
-            const vec3 d = view_ray(i * step, j * step);
-            out.cell[i * step][j * step] = scene == SCENE_SPHERE   ? sphere_surface(d, k)
-                                           : scene == SCENE_PLANES ? planes_surface(d)
-                                                                   : tunnel_surface(d, k);
+            const vec3 d = view_ray(cam, i * step, j * step);
+            out.cell[i * step][j * step] = scene == SCENE_SPHERE   ? sphere_surface(cam, d, k)
+                                           : scene == SCENE_PLANES ? planes_surface(cam, d)
+                                                                   : tunnel_surface(cam, d, k);
         }
 }
 
@@ -59,7 +59,7 @@ long differing(int step, int columns, int rows)
     long wrong = 0;
     for (int j = 0; j < rows; j++)
         for (int i = 0; i < columns; i++) {
-            const tex_coord a = grid.cell[i * step][j * step], b = want.cell[i * step][j * step];
+            const tex_coord a = got.cell[i * step][j * step], b = want.cell[i * step][j * step];
             wrong += a.u != b.u || a.v != b.v;
             cells_hash = (cells_hash ^ ((uint32_t)b.u | (uint32_t)b.v << 16)) * 1099511628211u;
         }
@@ -69,18 +69,16 @@ long differing(int step, int columns, int rows)
 struct timing {
     double vector_s = 0, exact_s = 0;
     long rays = 0, wrong = 0;
-    uint64_t fallbacks = 0;
+    long fallbacks = 0;
 };
 
-void cast_both(int scene, int step, int columns, int rows, timing &t)
+void cast_both(int scene, const camera &cam, int step, int columns, int rows, timing &t)
 {
-    const uint64_t fallbacks = vector_cast::fallback_rays;
     auto start = std::chrono::steady_clock::now();
-    vector_cast::cast_pixels(scene, 0, step, columns, 0, step, rows, grid);
+    t.fallbacks += vector_cast::cast_pixels(scene, cam, 0, step, columns, 0, step, rows, got);
     t.vector_s += seconds_since(start);
-    t.fallbacks += vector_cast::fallback_rays - fallbacks;
     start = std::chrono::steady_clock::now();
-    exact_cast(scene, step, columns, rows, want);
+    exact_cast(scene, cam, step, columns, rows, want);
     t.exact_s += seconds_since(start);
     t.rays += (long)columns * rows;
     t.wrong += differing(step, columns, rows);
@@ -99,18 +97,16 @@ int main()
 {
     long wrong = 0;
     for (const scene_path &p : paths) {
-        cam_x = cam_y = cam_z = angle_x = angle_y = angle_z = 0;
-        loop_state state = initial_loop_state();
-        state.scene = p.scene;
-        state.speed = (uint8_t)p.speed;
+        camera cam = start_camera();
+        const uint8_t speed = (uint8_t)p.speed;
         for (int f = 0; f < p.lead_in; f++)
-            advance_camera(state);
+            step_camera(cam, speed);
         timing lattice, view;
         for (int f = 0; f < FRAMES; f++) {
-            advance_camera(state);
-            cast_both(p.scene, LATTICE_STEP, LATTICE_COLUMNS, LATTICE_ROWS, lattice);
+            step_camera(cam, speed);
+            cast_both(p.scene, cam, LATTICE_STEP, LATTICE_COLUMNS, LATTICE_ROWS, lattice);
             if (f % VIEW_EVERY == 0)
-                cast_both(p.scene, 1, VIEW_WIDTH, VIEW_HEIGHT, view);
+                cast_both(p.scene, cam, 1, VIEW_WIDTH, VIEW_HEIGHT, view);
         }
         report("lattice", p.name, lattice, FRAMES);
         report("view", p.name, view, FRAMES / VIEW_EVERY);
