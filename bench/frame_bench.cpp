@@ -42,9 +42,16 @@ struct scene_path {
     int lead_in_frames;
 };
 
+key_state only(bool key_state::*key)
+{
+    key_state keys{};
+    keys.*key = true;
+    return keys;
+}
+
 const key_state NO_KEYS{};
-const key_state F2_KEYS{false, true, false, false, false, false, false};
-const key_state F3_KEYS{false, false, true, false, false, false, false};
+const key_state F2_KEYS = only(&key_state::f2);
+const key_state F3_KEYS = only(&key_state::f3);
 
 const scene_path TUNNEL{"tunnel", NO_KEYS, 15, 0};
 // F2 leaves speed 0: the camera sways around the centre of the sphere.
@@ -71,7 +78,7 @@ void start_path(path_walker &w)
     start_run(run);
     run.fill = w.fill;
     run.threshold = w.threshold;
-    apply_controls(run, w.path->start_keys);
+    apply_keys(run, w.path->start_keys);
     run.speed = (uint8_t)w.path->speed;
     for (int n = 0; n < w.path->lead_in_frames; n++)
         step_camera(run.cam, run.speed);
@@ -102,9 +109,10 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 typedef void fused_fill(coord_grid &g, uint8_t *const *rows);
 
-// The demo's frame without the present; only the named stage is timed.
-// The separate stages run interpolate_grid and compose_picture, the others
-// the fused fill given (the one the demo takes unless a version is named).
+// The demo's frame without the present, stage by stage; only the named
+// stage is timed.  The separate stages run interpolate_grid and
+// compose_grid, the others the fused fill given (the one the demo takes
+// unless a version is named); the thumbnail follows either.
 void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed,
                   fused_fill *fill)
 {
@@ -131,12 +139,12 @@ void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed
                 seconds = seconds_since(t);
             if (timed == COMPOSE)
                 t = clock::now();
-            compose_picture(run, frame_rows);
+            compose_grid(grid, frame_rows);
         } else {
             fill(grid, frame_rows);
-            if (run.thumbnail)
-                draw_thumbnail_of(grid, dots_into(frame_rows));
         }
+        if (run.thumbnail)
+            draw_thumbnail_of(grid, dots_into(frame_rows));
         if (timed != CAST && timed != INTERPOLATE)
             seconds = seconds_since(t);
         benchmark::DoNotOptimize(frame);
@@ -216,7 +224,9 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
         // test and the same view ray for every one of the 64,000 pixels,
         // then the same composition.
         cast_exact_view(run.scene, run.cam, run.grids.lattice);
-        compose_picture(run, frame_rows);
+        compose_grid(run.grids.lattice, frame_rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(run.grids.lattice, dots_into(frame_rows));
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }
@@ -235,9 +245,9 @@ void fill_frame(benchmark::State &st, const scene_path &path, int fill, int thre
     start_path(w);
     double rays = 0;
     for (auto _ : st) {
-        // The demo's fill as the demo draws it, the fill and the
-        // composition in one pass.
-        rays += (double)draw_view_frame(run, frame_rows);
+        // The frame as the demo draws it: with the demo's fill, the fill
+        // and the composition in one pass.
+        rays += (double)step_frame(run, frame_rows);
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }

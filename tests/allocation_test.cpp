@@ -9,7 +9,6 @@
 #include "allocation_counter.h"
 #include "core/frame_loop.h"
 #include "core/raylattice.h"
-#include "core/views.h"
 #include "test_support.h"
 
 namespace {
@@ -20,8 +19,8 @@ void run_frames(run_state &run, uint8_t *const *rows, int frames)
 {
     const key_state no_keys{};
     for (int frame = 0; frame < frames; frame++) {
-        draw_view_frame(run, rows);
-        apply_controls(run, no_keys);
+        step_frame(run, rows);
+        apply_keys(run, no_keys);
     }
 }
 
@@ -70,8 +69,8 @@ TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
         run->threshold = f % 2 ? (int)DEFAULT_REFINE : (int)REFINE_NONE;
         // The exact and error views as well, every third frame.
         run->view = f % 3;
-        draw_view_frame(*run, frame->rows);
-        apply_controls(*run, no_keys);
+        step_frame(*run, frame->rows);
+        apply_keys(*run, no_keys);
     }
     const allocation_counts counts = stop_counting_allocations();
     EXPECT_EQ(counts.new_calls, 0);

@@ -89,7 +89,6 @@ protected:
     // wrote it (cast again into a grid of its own, from the same camera).
     uint64_t frame_hash(const run_state &run)
     {
-        compose_picture(run, frame->rows);
         fnv1a h;
         h.frame(frame->rows);
         for (int x = 0; x < GRID_COLUMNS; x++)
@@ -114,12 +113,12 @@ protected:
         state->cam.angle_x = before.angle_x;
         state->cam.angle_y = before.angle_y;
         state->cam.angle_z = before.angle_z;
-        apply_controls(*state, r.keys(-1));
+        apply_keys(*state, r.keys(-1));
         std::vector<uint64_t> hashes;
         for (int f = 0; f < frames_per_run; f++) {
-            cast_frame(*state);
+            step_frame(*state, frame->rows);
             hashes.push_back(frame_hash(*state));
-            apply_controls(*state, r.keys(f));
+            apply_keys(*state, r.keys(f));
         }
         return hashes;
     }

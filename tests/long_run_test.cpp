@@ -160,30 +160,31 @@ TEST_P(LongRunTest, EverySceneStillCastsInterpolatesAndComposes)
     const int i = GetParam();
     auto run = fresh_run();
     std::unique_ptr<test_frame> frame(new test_frame);
-    const coord_grid &grid = run->grids.lattice;
+    std::unique_ptr<coord_grid> lattice(new coord_grid);
     for (int scene : {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES}) {
         SCOPED_TRACE("scene " + std::to_string(scene));
         run->cam = snapshots[i];
         run->speed = (uint8_t)runs[i].speed;
         run->scene = scene;
         for (int f = 0; f < 3; f++) {
-            cast_lattice(*run);
+            step_frame(*run, frame->rows);
+            // The lattice as cast, again from the same camera: the fill
+            // has overwritten the lattice cells of the run's grid.
+            cast_lattice(scene, run->cam, *lattice);
             lattice_copy cast;
             grid_fault fault{};
-            check_cast_lattice(scene, grid, cast, fault);
+            check_cast_lattice(scene, *lattice, cast, fault);
             if (scene != SCENE_SPHERE) {
-                const int judged = check_coarse_v(scene, run->cam, grid);
+                const int judged = check_coarse_v(scene, run->cam, *lattice);
                 // Beyond 2^25 the camera's own depth puts nearly every hit
                 // past 2^24.
                 if (run->cam.z >= 33554432.0f) {
                     EXPECT_GT(judged, LATTICE_COLUMNS * LATTICE_ROWS / 2);
                 }
             }
-            interpolate_grid(run->grids.lattice);
-            check_interpolation(grid, cast, fault);
+            check_interpolation(run->grids.lattice, cast, fault);
             EXPECT_EQ(fault.what, nullptr) << fault.what << " at cell (" << fault.x << ", "
                                            << fault.y << "): " << fault.value;
-            compose_picture(*run, frame->rows);
         }
     }
 }

@@ -78,19 +78,20 @@ struct run_hashes {
 run_hashes run_script(const script &s)
 {
     static test_frame frame;
+    static coord_grid lattice;
     auto run = fresh_run();
-    const coord_grid &grid = run->grids.lattice;
     run_hashes h;
     for (int n = 0; n < s.frames; n++) {
-        cast_lattice(*run);
+        step_frame(*run, frame.rows);
+        // The lattice as cast, again from the same camera into a grid of
+        // its own: the fill has overwritten the lattice cells.
+        cast_lattice(run->scene, run->cam, lattice);
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
-                fnv1a_words(h.lattice, &grid.cell[x][y], sizeof(tex_coord));
-        interpolate_grid(run->grids.lattice);
-        fnv1a_words(h.grid, &grid, sizeof grid);
-        compose_picture(*run, frame.rows);
+                fnv1a_words(h.lattice, &lattice.cell[x][y], sizeof(tex_coord));
+        fnv1a_words(h.grid, &run->grids.lattice, sizeof run->grids.lattice);
         fnv1a_words(h.frame, frame.pixels, sizeof frame.pixels);
-        apply_controls(*run, keys_at(s, n));
+        apply_keys(*run, keys_at(s, n));
     }
     return h;
 }

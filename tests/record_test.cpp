@@ -233,9 +233,9 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script,
 
     std::vector<frame> shown;
     for (int f = 0; f < frames; f++) {
-        draw_view_frame(run, rows);
+        step_frame(run, rows);
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
-        if (apply_controls(run, keys_at_frame(script, f)))
+        if (apply_keys(run, keys_at_frame(script, f)).end)
             break;
     }
     return shown;
@@ -581,12 +581,16 @@ TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
         for (quality_totals &t : totals)
             clear_quality(t);
         static run_state run;
+        static uint8_t pixels[200][320];
+        uint8_t *rows[200];
+        for (int y = 0; y < 200; y++)
+            rows[y] = pixels[y];
         start_run(run);
+        run.exact_every_frame = true;
         for (int f = 0; f < c.frames; f++) {
-            cast_frame(run);
-            cast_exact_view(run.scene, run.cam, run.grids.exact);
+            step_frame(run, rows);
             add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
-            if (apply_controls(run, keys_at_frame(c.keys, f)))
+            if (apply_keys(run, keys_at_frame(c.keys, f)).end)
                 break;
         }
         std::string expected;
@@ -638,15 +642,19 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
             clear_quality(t);
         int64_t rays[4] = {};
         static run_state run;
+        static uint8_t pixels[200][320];
+        uint8_t *rows[200];
+        for (int y = 0; y < 200; y++)
+            rows[y] = pixels[y];
         start_run(run);
         run.fill = c.fill;
         run.threshold = c.threshold;
+        run.exact_every_frame = true;
         for (int f = 0; f < 5; f++) {
-            const long cast = cast_frame_filled(run);
-            cast_exact_view(run.scene, run.cam, run.grids.exact);
+            const long cast = step_frame(run, rows);
             add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
             rays[run.scene] += cast;
-            apply_controls(run, keys_at_frame(script, f));
+            apply_keys(run, keys_at_frame(script, f));
         }
         // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
         std::string expected;

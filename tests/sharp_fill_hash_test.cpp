@@ -25,8 +25,8 @@ struct run_case {
 };
 
 const key_state NO_KEYS{};
-const key_state F2{false, true, false, false, false, false, false};
-const key_state F3{false, false, true, false, false, false, false};
+const key_state F2 = keys_named("F2");
+const key_state F3 = keys_named("F3");
 
 const int FRAMES = 100;
 
@@ -47,17 +47,18 @@ uint64_t run_hash(run_state &run, const run_case &r)
     start_run(run);
     run.fill = FILL_SHARP;
     run.threshold = r.threshold;
-    apply_controls(run, r.start);
+    apply_keys(run, r.start);
+    static test_frame frame;
     fnv1a h;
     for (int f = 0; f < FRAMES; f++) {
-        h.word32((uint32_t)cast_frame_filled(run));
+        h.word32((uint32_t)step_frame(run, frame.rows));
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++)
                 if ((x < VIEW_WIDTH && y < VIEW_HEIGHT) || (x % 8 == 0 && y % 8 == 0))
                     h.cell(run.grids.lattice.cell[x][y]);
         key_state keys{};
         keys.plus_pad = f < r.speed_up_frames;
-        apply_controls(run, keys);
+        apply_keys(run, keys);
     }
     return h.h;
 }

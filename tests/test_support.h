@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "core/camera.h"
+#include "core/frame_loop.h"
 #include "core/raylattice.h"
 #include "core/run_state.h"
 #include "core/scenes/scenes.h"
@@ -19,6 +22,34 @@ inline std::unique_ptr<run_state> fresh_run()
     std::unique_ptr<run_state> run(new run_state);
     start_run(*run);
     return run;
+}
+
+// The keys named by a space-separated list of the recorder's key names,
+// "F2 PLUS_PAD"; an unknown name fails the test.
+inline key_state keys_named(const std::string &names)
+{
+    key_state keys{};
+    std::istringstream in(names);
+    std::string name;
+    while (in >> name) {
+        bool *key = name == "F1"          ? &keys.f1
+                    : name == "F2"        ? &keys.f2
+                    : name == "F3"        ? &keys.f3
+                    : name == "BACKSPACE" ? &keys.backspace
+                    : name == "PLUS_PAD"  ? &keys.plus_pad
+                    : name == "MINUS_PAD" ? &keys.minus_pad
+                    : name == "ESC"       ? &keys.esc
+                    : name == "F4"        ? &keys.f4
+                    : name == "F5"        ? &keys.f5
+                    : name == "ASTERISK"  ? &keys.asterisk
+                    : name == "SLASH_PAD" ? &keys.slash_pad
+                                          : nullptr;
+        if (key)
+            *key = true;
+        else
+            ADD_FAILURE() << "unknown key " << name;
+    }
+    return keys;
 }
 
 // A 320 x 200 frame of colour indices and the row pointers the core draws

@@ -37,9 +37,9 @@ struct scene_case {
 };
 
 const key_state NONE{};
-const key_state F2{false, true, false, false, false, false, false};
-const key_state F3{false, false, true, false, false, false, false};
-const key_state F2_BACKSPACE{false, true, false, true, false, false, false};
+const key_state F2 = keys_named("F2");
+const key_state F3 = keys_named("F3");
+const key_state F2_BACKSPACE = keys_named("F2 BACKSPACE");
 
 const scene_case scenes[] = {
     {"tunnel", NONE, 15, 40},
@@ -55,10 +55,10 @@ protected:
     void start(const scene_case &c)
     {
         start_run(*run);
-        apply_controls(*run, c.entry_keys);
+        apply_keys(*run, c.entry_keys);
         run->speed = (uint8_t)c.speed;
         for (int f = 0; f < c.lead_in; f++)
-            step_camera(run->cam, run->speed);
+            skip_frame(*run);
     }
 
     std::unique_ptr<run_state> run = fresh_run();
@@ -203,9 +203,9 @@ protected:
         fnv1a picture, lattice;
         start_run(*run);
         run->view = view;
-        apply_controls(*run, c.entry_keys);
+        apply_keys(*run, c.entry_keys);
         for (int f = 0; f < RUN_FRAMES; f++) {
-            draw_view_frame(*run, frame->rows);
+            step_frame(*run, frame->rows);
             picture.frame(frame->rows);
             for (const auto &row : frame->pixels)
                 for (uint8_t index : row)
@@ -217,7 +217,7 @@ protected:
             // A key after the first frame: the controls act in every view.
             key_state keys{};
             keys.plus_pad = f == 0;
-            apply_controls(*run, keys);
+            apply_keys(*run, keys);
         }
         h.picture = picture.h;
         h.lattice = lattice.h;
@@ -258,40 +258,48 @@ TEST_F(ViewRunTest, PicturesPinnedAndLatticeRunUntouched)
     }
 }
 
-// With the thumbnail on, the exact view's dots are the exact cells' texels
-// and the error view's dots the error classes of the pixels (8i, 8j); every
-// other pixel is the picture without the thumbnail.
+// With the thumbnail on, the lattice view's dots are the texels of the
+// lattice cells (8i, 8j) as the fill left them, the exact view's those of
+// the exact cells and the error view's the error classes of the pixels
+// (8i, 8j); every other pixel is the picture without the thumbnail.
 TEST_F(ViewRunTest, ThumbnailsReadTheirViewsCells)
 {
     for (int f = 0; f < 20; f++)
-        step_camera(run->cam, run->speed);
-    cast_frame(*run);
-    cast_exact_view(run->scene, run->cam, run->grids.exact);
-    const frame_grids &g = run->grids;
-    for (int view : {VIEW_EXACT, VIEW_ERROR}) {
+        skip_frame(*run);
+    auto bare_run = std::make_unique<run_state>();
+    std::unique_ptr<test_frame> bare(new test_frame);
+    for (int view : {VIEW_LATTICE, VIEW_EXACT, VIEW_ERROR}) {
         run->view = view;
-        run->thumbnail = false;
-        compose_view(*run, frame->rows);
-        std::vector<uint8_t> bare(&frame->pixels[0][0], &frame->pixels[0][0] + sizeof frame->pixels);
-        run->thumbnail = true;
-        compose_view(*run, frame->rows);
-        int wrong_dots = 0, changed_elsewhere = 0, differs_from_lattice_dot = 0;
+        *bare_run = *run;
+        bare_run->thumbnail = false;
+        step_frame(*bare_run, bare->rows);
+        auto shown = std::make_unique<run_state>();
+        *shown = *run;
+        step_frame(*shown, frame->rows);
+        const frame_grids &g = shown->grids;
+        int wrong_dots = 0, changed_elsewhere = 0, corner_changed = 0, differs_from_lattice_dot = 0;
         for (int y = 0; y < VIEW_HEIGHT; y++)
             for (int x = 0; x < VIEW_WIDTH; x++) {
                 const uint8_t got = frame->pixels[y][x];
                 if (x < 40 && y < 25) {
                     const tex_coord l = g.lattice.cell[8 * x][8 * y], e = g.exact.cell[8 * x][8 * y];
-                    const int want = view == VIEW_EXACT ? texel(e) : error_class(l, e);
+                    const int want = view == VIEW_LATTICE ? texel(l)
+                                     : view == VIEW_EXACT ? texel(e)
+                                                          : error_class(l, e);
                     wrong_dots += got != want;
+                    corner_changed += got != bare->pixels[y][x];
                     differs_from_lattice_dot += want != texel(l);
-                    EXPECT_EQ(bare[(8 * y) * VIEW_WIDTH + 8 * x], want) << "view " << view;
+                    EXPECT_EQ(bare->pixels[8 * y][8 * x], want) << "view " << view;
                 } else {
-                    changed_elsewhere += got != bare[y * VIEW_WIDTH + x];
+                    changed_elsewhere += got != bare->pixels[y][x];
                 }
             }
         EXPECT_EQ(wrong_dots, 0) << "view " << view;
         EXPECT_EQ(changed_elsewhere, 0) << "view " << view;
-        EXPECT_GT(differs_from_lattice_dot, 0) << "view " << view;
+        EXPECT_GT(corner_changed, 0) << "view " << view;
+        if (view != VIEW_LATTICE) {
+            EXPECT_GT(differs_from_lattice_dot, 0) << "view " << view;
+        }
     }
 }
 

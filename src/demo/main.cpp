@@ -66,6 +66,10 @@ static key_state poll_keys()
     keys.plus_pad = key[KEY_PLUS_PAD] != 0;
     keys.minus_pad = key[KEY_MINUS_PAD] != 0;
     keys.esc = key[KEY_ESC] != 0;
+    keys.f4 = key[KEY_F4] != 0;
+    keys.f5 = key[KEY_F5] != 0;
+    keys.asterisk = key[KEY_ASTERISK] != 0;
+    keys.slash_pad = key[KEY_SLASH_PAD] != 0;
     return keys;
 }
 
@@ -189,15 +193,16 @@ int main(int argc, char **argv)
     frame_schedule schedule = start_schedule(start, options.fps);
     bool done;
     do {
-        draw_view_frame(run, buffer->line, [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
+        step_frame(run, buffer->line);
         if (options.fps)
             sleep_until(next_frame_time(schedule, monotonic_now()));
         present_frame();
         frames++;
-        done = apply_controls(run, poll_keys()) || frames == options.frames;
-        if (apply_view_key(run, key[KEY_F4] != 0))
+        const key_outcome keys = apply_keys(run, poll_keys());
+        done = keys.end || frames == options.frames;
+        if (keys.view_changed)
             load_palette(run.view);
-        if (apply_fill_keys(run, key[KEY_F5] != 0, key[KEY_ASTERISK] != 0, key[KEY_SLASH_PAD] != 0)) {
+        if (keys.fill_changed) {
             fill_title(run, title, sizeof title);
             set_window_title(title);
         }

@@ -176,7 +176,7 @@ bool parse_key_script(const char *script, std::string &error)
 key_state keys_at(int frame)
 {
     const unsigned char bits = held_keys[frame];
-    key_state keys;
+    key_state keys{};
     keys.f1 = (bits & BIT_F1) != 0;
     keys.f2 = (bits & BIT_F2) != 0;
     keys.f3 = (bits & BIT_F3) != 0;

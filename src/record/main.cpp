@@ -168,17 +168,15 @@ static void record(int frames)
     run.view = options.view;
     run.fill = options.fill;
     run.threshold = options.refine;
+    run.exact_every_frame = options.quality;
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        const long rays = cast_frame_filled(run);
-        if (run.view != VIEW_LATTICE || options.quality)
-            cast_exact_view(run.scene, run.cam, run.grids.exact);
+        const long rays = step_frame(run, frame_rows);
         if (options.quality)
             add_quality(run, rays);
-        compose_view(run, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
-        done = apply_controls(run, keys_at(frame));
+        done = apply_keys(run, keys_at(frame)).end;
     }
 }
 
