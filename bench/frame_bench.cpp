@@ -37,21 +37,12 @@ const int PATH_FRAMES = 2048;
 // frame, then frames run without timing until the camera is in place.
 struct scene_path {
     const char *name;
-    key_state start_keys;
+    key_mask start_keys;
     int speed;
     int lead_in_frames;
 };
 
-key_state only(bool key_state::*key)
-{
-    key_state keys{};
-    keys.*key = true;
-    return keys;
-}
-
-const key_state NO_KEYS{};
-const key_state F2_KEYS = only(&key_state::f2);
-const key_state F3_KEYS = only(&key_state::f3);
+const key_mask NO_KEYS = 0, F2_KEYS = KEY_BIT_F2, F3_KEYS = KEY_BIT_F3;
 
 const scene_path TUNNEL{"tunnel", NO_KEYS, 15, 0};
 // F2 leaves speed 0: the camera sways around the centre of the sphere.

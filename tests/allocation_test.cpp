@@ -17,7 +17,7 @@ void *volatile sink;
 
 void run_frames(run_state &run, uint8_t *const *rows, int frames)
 {
-    const key_state no_keys{};
+    const key_mask no_keys = 0;
     for (int frame = 0; frame < frames; frame++) {
         step_frame(run, rows);
         apply_keys(run, no_keys);
@@ -63,7 +63,7 @@ TEST_P(AllocationTest, FramesAllocateNothing)
 TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
 {
     run->fill = FILL_SHARP;
-    const key_state no_keys{};
+    const key_mask no_keys = 0;
     start_counting_allocations();
     for (int f = 0; f < 60; f++) {
         run->threshold = f % 2 ? (int)DEFAULT_REFINE : (int)REFINE_NONE;

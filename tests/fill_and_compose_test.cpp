@@ -212,7 +212,7 @@ TEST_P(FillAndCompose, EveryPixelWrittenAfresh)
 // ways.
 struct scene_run {
     const char *name;
-    key_state keys;
+    key_mask keys;
     int speed;
 };
 

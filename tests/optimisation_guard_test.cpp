@@ -21,13 +21,8 @@
 
 namespace {
 
-enum key_name { F1, F2, F3, BACKSPACE, PLUS_PAD, MINUS_PAD };
-
-// A key held down from frame first to frame last, both included.
-struct key_hold {
-    key_name key;
-    int first, last;
-};
+const key_mask F1 = KEY_BIT_F1, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3, BACKSPACE = KEY_BIT_BACKSPACE,
+               PLUS_PAD = KEY_BIT_PLUS_PAD, MINUS_PAD = KEY_BIT_MINUS_PAD;
 
 struct script {
     const char *name;
@@ -52,24 +47,6 @@ void fnv1a_words(uint64_t &hash, const void *bytes, size_t size)
     }
 }
 
-key_state keys_at(const script &s, int frame)
-{
-    key_state keys{};
-    for (const key_hold &h : s.holds) {
-        if (frame < h.first || frame > h.last)
-            continue;
-        switch (h.key) {
-        case F1: keys.f1 = true; break;
-        case F2: keys.f2 = true; break;
-        case F3: keys.f3 = true; break;
-        case BACKSPACE: keys.backspace = true; break;
-        case PLUS_PAD: keys.plus_pad = true; break;
-        case MINUS_PAD: keys.minus_pad = true; break;
-        }
-    }
-    return keys;
-}
-
 struct run_hashes {
     uint64_t lattice = FNV_OFFSET, grid = FNV_OFFSET, frame = FNV_OFFSET;
 };
@@ -91,7 +68,7 @@ run_hashes run_script(const script &s)
                 fnv1a_words(h.lattice, &lattice.cell[x][y], sizeof(tex_coord));
         fnv1a_words(h.grid, &run->grids.lattice, sizeof run->grids.lattice);
         fnv1a_words(h.frame, frame.pixels, sizeof frame.pixels);
-        apply_keys(*run, keys_at(s, n));
+        apply_keys(*run, keys_at(s.holds, n));
     }
     return h;
 }

@@ -184,35 +184,28 @@ uint64_t fnv1a(const frame &f)
 // Keys for the reference run, given per frame range.
 struct held {
     int first, last;
-    key_state keys;
+    key_mask keys;
 };
 
-key_state keys_of(const char *names)
+key_mask keys_of(const char *names)
 {
-    key_state k{};
-    k.f1 = strstr(names, "F1") != nullptr;
-    k.f2 = strstr(names, "F2") != nullptr;
-    k.f3 = strstr(names, "F3") != nullptr;
-    k.backspace = strstr(names, "BACKSPACE") != nullptr;
-    k.plus_pad = strstr(names, "PLUS") != nullptr;
-    k.minus_pad = strstr(names, "MINUS") != nullptr;
-    k.esc = strstr(names, "ESC") != nullptr;
+    key_mask k = 0;
+    k |= strstr(names, "F1") ? KEY_BIT_F1 : 0;
+    k |= strstr(names, "F2") ? KEY_BIT_F2 : 0;
+    k |= strstr(names, "F3") ? KEY_BIT_F3 : 0;
+    k |= strstr(names, "BACKSPACE") ? KEY_BIT_BACKSPACE : 0;
+    k |= strstr(names, "PLUS") ? KEY_BIT_PLUS_PAD : 0;
+    k |= strstr(names, "MINUS") ? KEY_BIT_MINUS_PAD : 0;
+    k |= strstr(names, "ESC") ? KEY_BIT_ESC : 0;
     return k;
 }
 
-key_state keys_at_frame(const std::vector<held> &script, int f)
+key_mask keys_at_frame(const std::vector<held> &script, int f)
 {
-    key_state k{};
+    key_mask k = 0;
     for (const held &h : script)
-        if (f >= h.first && f <= h.last) {
-            k.f1 |= h.keys.f1;
-            k.f2 |= h.keys.f2;
-            k.f3 |= h.keys.f3;
-            k.backspace |= h.keys.backspace;
-            k.plus_pad |= h.keys.plus_pad;
-            k.minus_pad |= h.keys.minus_pad;
-            k.esc |= h.keys.esc;
-        }
+        if (f >= h.first && f <= h.last)
+            k |= h.keys;
     return k;
 }
 

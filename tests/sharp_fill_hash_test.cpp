@@ -18,15 +18,13 @@ namespace {
 
 struct run_case {
     const char *name;
-    key_state start;        // pressed before the first frame
+    key_mask start;         // pressed before the first frame
     int speed_up_frames;    // then keypad plus held this many frames
     int threshold;
     uint64_t hash;
 };
 
-const key_state NO_KEYS{};
-const key_state F2 = keys_named("F2");
-const key_state F3 = keys_named("F3");
+const key_mask NO_KEYS = 0, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3;
 
 const int FRAMES = 100;
 
@@ -56,9 +54,7 @@ uint64_t run_hash(run_state &run, const run_case &r)
             for (int y = 0; y < GRID_ROWS; y++)
                 if ((x < VIEW_WIDTH && y < VIEW_HEIGHT) || (x % 8 == 0 && y % 8 == 0))
                     h.cell(run.grids.lattice.cell[x][y]);
-        key_state keys{};
-        keys.plus_pad = f < r.speed_up_frames;
-        apply_keys(run, keys);
+        apply_keys(run, f < r.speed_up_frames ? KEY_BIT_PLUS_PAD : 0);
     }
     return h.h;
 }

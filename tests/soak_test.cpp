@@ -75,20 +75,11 @@ struct random_source {
     uint32_t below(uint32_t n) { return next() % n; }
 };
 
+// The seven keys that act in every frame they are held, F1 to Esc, are the
+// low seven bits of a key mask: a combination is the mask itself.
 enum { KEY_COMBINATIONS = 128 };
-
-key_state keys_of(unsigned combination)
-{
-    key_state keys{};
-    keys.f1 = (combination & 1) != 0;
-    keys.f2 = (combination & 2) != 0;
-    keys.f3 = (combination & 4) != 0;
-    keys.backspace = (combination & 8) != 0;
-    keys.plus_pad = (combination & 16) != 0;
-    keys.minus_pad = (combination & 32) != 0;
-    keys.esc = (combination & 64) != 0;
-    return keys;
-}
+static_assert(KEY_BIT_ESC == 64 && ((KEY_COMBINATIONS - 1) & ONCE_PER_PRESS_KEYS) == 0,
+              "F1 to Esc are the low seven bits");
 
 // The keys are held as a person holds them: a combination stays down for a
 // while, often long enough (up to 400 frames) for keypad plus or minus to
@@ -136,13 +127,14 @@ struct settings {
     bool thumbnail;
 };
 
-void note_controls(const settings &before, const run_state &after, const key_state &keys, coverage &seen)
+void note_controls(const settings &before, const run_state &after, key_mask keys, coverage &seen)
 {
-    if (keys.plus_pad && !keys.minus_pad && !keys.f2 && before.speed == 255)
+    const key_mask speed_keys = keys & (KEY_BIT_PLUS_PAD | KEY_BIT_MINUS_PAD | KEY_BIT_F2);
+    if (speed_keys == KEY_BIT_PLUS_PAD && before.speed == 255)
         seen.speed_wraps_up += after.speed == 0;
-    if (keys.minus_pad && !keys.plus_pad && !keys.f2 && before.speed == 0)
+    if (speed_keys == KEY_BIT_MINUS_PAD && before.speed == 0)
         seen.speed_wraps_down += after.speed == 255;
-    seen.resets += keys.f2;
+    seen.resets += (keys & KEY_BIT_F2) != 0;
     seen.thumbnail_flips += after.thumbnail != before.thumbnail;
 }
 
@@ -189,9 +181,9 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
 
         // Where Esc would end the demo the soak goes on with the next frame.
         const unsigned combination = sequence.next();
-        const key_state keys = keys_of(combination);
+        const key_mask keys = (key_mask)combination;
         const settings before{run->speed, run->thumbnail};
-        esc_misreported |= apply_keys(*run, keys).end != keys.esc;
+        esc_misreported |= apply_keys(*run, keys).end != ((keys & KEY_BIT_ESC) != 0);
 
         seen.combination_seen[combination] = true;
         seen.frames_in_scene[scene & 3]++;

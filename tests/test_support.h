@@ -9,9 +9,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/camera.h"
 #include "core/frame_loop.h"
+#include "core/keys.h"
 #include "core/raylattice.h"
 #include "core/run_state.h"
 #include "core/scenes/scenes.h"
@@ -24,31 +26,41 @@ inline std::unique_ptr<run_state> fresh_run()
     return run;
 }
 
-// The keys named by a space-separated list of the recorder's key names,
-// "F2 PLUS_PAD"; an unknown name fails the test.
-inline key_state keys_named(const std::string &names)
+// The keys named by a space-separated list of their script names, as the
+// core's key table spells them: "F2 PLUS_PAD".  An unknown name fails the
+// test.
+inline key_mask keys_named(const std::string &names)
 {
-    key_state keys{};
+    key_mask keys = 0;
     std::istringstream in(names);
     std::string name;
     while (in >> name) {
-        bool *key = name == "F1"          ? &keys.f1
-                    : name == "F2"        ? &keys.f2
-                    : name == "F3"        ? &keys.f3
-                    : name == "BACKSPACE" ? &keys.backspace
-                    : name == "PLUS_PAD"  ? &keys.plus_pad
-                    : name == "MINUS_PAD" ? &keys.minus_pad
-                    : name == "ESC"       ? &keys.esc
-                    : name == "F4"        ? &keys.f4
-                    : name == "F5"        ? &keys.f5
-                    : name == "ASTERISK"  ? &keys.asterisk
-                    : name == "SLASH_PAD" ? &keys.slash_pad
-                                          : nullptr;
-        if (key)
-            *key = true;
-        else
+        bool known = false;
+        for (const key_info &k : key_table)
+            if (name == k.script_name) {
+                keys |= key_bit(k.id);
+                known = true;
+            }
+        if (!known)
             ADD_FAILURE() << "unknown key " << name;
     }
+    return keys;
+}
+
+// A key script: keys held down from frame first to frame last, both
+// included, when the keys are polled after that frame; frame -1 is the
+// poll before the first frame.  Holds that overlap add up.
+struct key_hold {
+    key_mask keys;
+    long first, last;
+};
+
+inline key_mask keys_at(const std::vector<key_hold> &script, long frame)
+{
+    key_mask keys = 0;
+    for (const key_hold &h : script)
+        if (frame >= h.first && frame <= h.last)
+            keys |= h.keys;
     return keys;
 }
 

@@ -31,15 +31,12 @@ tex_coord single_ray(int scene, const camera &cam, const vec3 &d)
 // and a number of frames to bring the camera somewhere worth looking.
 struct scene_case {
     const char *name;
-    key_state entry_keys;
+    key_mask entry_keys;
     int speed;
     int lead_in;
 };
 
-const key_state NONE{};
-const key_state F2 = keys_named("F2");
-const key_state F3 = keys_named("F3");
-const key_state F2_BACKSPACE = keys_named("F2 BACKSPACE");
+const key_mask NONE = 0, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3, F2_BACKSPACE = KEY_BIT_F2 | KEY_BIT_BACKSPACE;
 
 const scene_case scenes[] = {
     {"tunnel", NONE, 15, 40},
@@ -215,9 +212,7 @@ protected:
             const int settings[] = {run->speed, run->scene, run->thumbnail};
             lattice.bytes(settings, sizeof settings);
             // A key after the first frame: the controls act in every view.
-            key_state keys{};
-            keys.plus_pad = f == 0;
-            apply_keys(*run, keys);
+            apply_keys(*run, f == 0 ? KEY_BIT_PLUS_PAD : 0);
         }
         h.picture = picture.h;
         h.lattice = lattice.h;

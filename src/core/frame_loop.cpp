@@ -68,34 +68,25 @@ void skip_frame(run_state &run)
 }
 
 // The keys that act in every frame they are held.
-static void apply_held_keys(run_state &run, const key_state &keys)
+static void apply_held_keys(run_state &run, key_mask down)
 {
-    if (keys.f1)
+    if (down & KEY_BIT_F1)
         run.scene = SCENE_TUNNEL;
-    if (keys.f2) {
+    if (down & KEY_BIT_F2) {
         // Only the forward motion starts again; the sideways path and the
         // turning go on.
         run.scene = SCENE_SPHERE;
         run.speed = 0;
         run.cam.z = 0.0f;
     }
-    if (keys.f3)
+    if (down & KEY_BIT_F3)
         run.scene = SCENE_PLANES;
-    if (keys.backspace)
+    if (down & KEY_BIT_BACKSPACE)
         run.thumbnail = !run.thumbnail;
-    if (keys.plus_pad)
+    if (down & KEY_BIT_PLUS_PAD)
         run.speed = (uint8_t)(run.speed + 1);
-    if (keys.minus_pad)
+    if (down & KEY_BIT_MINUS_PAD)
         run.speed = (uint8_t)(run.speed - 1);
-}
-
-// The once-per-press rule: true at the first poll that finds the key down
-// after one that found it up.
-static bool pressed(bool &was_down, bool down)
-{
-    const bool press = down && !was_down;
-    was_down = down;
-    return press;
 }
 
 int doubled_threshold(int threshold)
@@ -112,19 +103,23 @@ int halved_threshold(int threshold)
     return threshold > 1 ? threshold / 2 : 1;
 }
 
-key_outcome apply_keys(run_state &run, const key_state &keys)
+key_outcome apply_keys(run_state &run, key_mask down)
 {
-    apply_held_keys(run, keys);
+    // The once-per-press keys act on the edge from up to down.
+    const key_mask pressed = down & ~run.keys_before & ONCE_PER_PRESS_KEYS;
+    run.keys_before = down;
+    apply_held_keys(run, down & ~ONCE_PER_PRESS_KEYS);
     const int view = run.view, fill = run.fill, threshold = run.threshold;
-    if (pressed(run.f4_was_down, keys.f4))
+    if (pressed & KEY_BIT_F4)
         run.view = (run.view + 1) % VIEW_COUNT;
-    if (pressed(run.f5_was_down, keys.f5))
+    if (pressed & KEY_BIT_F5)
         run.fill = run.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
-    if (pressed(run.asterisk_was_down, keys.asterisk))
+    if (pressed & KEY_BIT_ASTERISK)
         run.threshold = halved_threshold(run.threshold);
-    if (pressed(run.slash_was_down, keys.slash_pad))
+    if (pressed & KEY_BIT_SLASH_PAD)
         run.threshold = doubled_threshold(run.threshold);
-    return key_outcome{keys.esc, run.view != view, run.fill != fill || run.threshold != threshold};
+    return key_outcome{(down & KEY_BIT_ESC) != 0, run.view != view,
+                       run.fill != fill || run.threshold != threshold};
 }
 
 void fill_title(const run_state &run, char *title, int size)

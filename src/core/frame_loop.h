@@ -6,13 +6,8 @@
 
 #include <cstdint>
 
+#include "core/keys.h"
 #include "core/run_state.h"
-
-// The keys the demo polls, each read once per frame after the frame is shown.
-struct key_state {
-    bool f1, f2, f3, backspace, plus_pad, minus_pad, esc;
-    bool f4, f5, asterisk, slash_pad;
-};
 
 // The run's next frame into rows (rows[y][x] is pixel (x, y)): the camera
 // steps, the lattice picture's grid is cast and filled by the run's fill,
@@ -33,15 +28,15 @@ struct key_outcome {
     bool fill_changed;   // F5 or keypad * or / changed the fill or T
 };
 
-// Applies every key that is down, in the order F1, F2, F3, Backspace,
+// Applies the keys down at this poll, in the order F1, F2, F3, Backspace,
 // keypad plus, keypad minus (these in every frame they are held, so a
 // later key wins over an earlier one), then F4, F5, keypad * and keypad /,
-// which act once per press: held over many polls they act at the first
-// only, and again only after a poll that found them up.  F4 steps the
-// view lattice -> exact -> error -> lattice, F5 toggles the fill, keypad *
-// halves T and keypad / doubles it (with either fill; the demo's fill
-// ignores it).
-key_outcome apply_keys(run_state &run, const key_state &keys);
+// which act once per press: only where the poll before (run.keys_before)
+// found them up, so held over many polls they act at the first.  F4 steps
+// the view lattice -> exact -> error -> lattice, F5 toggles the fill,
+// keypad * halves T and keypad / doubles it (with either fill; the demo's
+// fill ignores it).
+key_outcome apply_keys(run_state &run, key_mask down);
 
 // Keypad / doubles T: 1, 2, 4, ... 256, then none, where it stays (any T
 // above 128 doubles to none).

@@ -6,6 +6,7 @@
 
 #include "core/camera.h"
 #include "core/interp/sharp_fill.h"
+#include "core/keys.h"
 #include "core/raylattice.h"
 
 // The three pictures of a frame (views.h draws them).
@@ -39,8 +40,8 @@ struct run_state {
     int threshold;         // the sharp fill's T: 1 to 256, or REFINE_NONE
     // The exact grid cast in every view, for figures taken over the frames.
     bool exact_every_frame;
-    // The once-per-press keys as found at the previous poll.
-    bool f4_was_down, f5_was_down, asterisk_was_down, slash_was_down;
+    // The keys down at the previous poll, for the once-per-press rule.
+    key_mask keys_before;
     frame_grids grids;
 };
 
