@@ -26,7 +26,7 @@ void run_frames(run_state &run, uint8_t *const *rows, int frames)
 
 class AllocationTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { run->scene = GetParam(); }
+    void SetUp() override { run->scene = &scene_table[GetParam()]; }
 
     std::unique_ptr<run_state> run = fresh_run();
     std::unique_ptr<test_frame> frame{new test_frame};
@@ -80,7 +80,5 @@ TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
 INSTANTIATE_TEST_SUITE_P(EveryScene, AllocationTest,
                          ::testing::Values(SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return info.param == SCENE_TUNNEL   ? std::string("Tunnel")
-                                    : info.param == SCENE_SPHERE ? std::string("Sphere")
-                                                                 : std::string("Planes");
+                             return std::string(scene_table[info.param].name);
                          });

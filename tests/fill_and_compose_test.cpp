@@ -232,7 +232,7 @@ TEST_P(FillAndCompose, DemoFramesOfEveryScene)
         run->speed = (uint8_t)r.speed;
         for (int f = 0; f < frames; f++) {
             step_camera(run->cam, run->speed);
-            cast_lattice(run->scene, run->cam, grid);
+            cast_lattice(*run->scene, run->cam, grid);
             expect_same_as_separate(std::string(r.name) + " frame " + std::to_string(f));
         }
     }

@@ -60,7 +60,7 @@ protected:
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++)
                 h.cell(run.grids.lattice.cell[x][y]);
-        cast_lattice(run.scene, run.cam, *lattice);
+        cast_lattice(*run.scene, run.cam, *lattice);
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
                 h.cell(lattice->cell[x][y]);

@@ -27,7 +27,7 @@ TEST_F(FrameLoop, FreshRunIsTheTunnelAtSpeed15WithThumbnail)
     EXPECT_EQ(run->cam.path_time, 0.0f);
     EXPECT_EQ(run->cam.z, 0.0f);
     EXPECT_EQ(run->speed, 15);
-    EXPECT_EQ(run->scene, SCENE_TUNNEL);
+    EXPECT_EQ(run->scene, &TUNNEL);
     EXPECT_TRUE(run->thumbnail);
     EXPECT_EQ(run->view, VIEW_LATTICE);
     EXPECT_EQ(run->fill, FILL_DEMO);
@@ -90,10 +90,10 @@ struct control_case {
     const char *name;
     const char *keys;
     int speed_before;
-    int scene_before;
+    scene_id scene_before;
     bool thumbnail_before;
     int speed_after;
-    int scene_after;
+    scene_id scene_after;
     bool thumbnail_after;
     bool cam_z_zeroed;
     bool ends_run;
@@ -131,7 +131,7 @@ TEST_P(Controls, ApplyInTableOrder)
 {
     const control_case &c = GetParam();
     run->speed = (uint8_t)c.speed_before;
-    run->scene = c.scene_before;
+    run->scene = &scene_table[c.scene_before];
     run->thumbnail = c.thumbnail_before;
     for (int frame = 0; frame < 40; frame++)
         step_camera(run->cam, 31);
@@ -143,7 +143,7 @@ TEST_P(Controls, ApplyInTableOrder)
     EXPECT_FALSE(outcome.view_changed);
     EXPECT_FALSE(outcome.fill_changed);
     EXPECT_EQ(run->speed, c.speed_after);
-    EXPECT_EQ(run->scene, c.scene_after);
+    EXPECT_EQ(run->scene, &scene_table[c.scene_after]);
     EXPECT_EQ(run->thumbnail, c.thumbnail_after);
     EXPECT_EQ(run->cam.z, c.cam_z_zeroed ? 0.0f : before.z);
     // No key touches the clock, the sideways position or the turning.
@@ -174,7 +174,9 @@ TEST_F(FrameLoop, F4StepsTheViewOncePerPressBesideTheControls)
     struct poll {
         const char *keys;
         bool view_changes;
-        int view, scene, speed;
+        int view;
+        scene_id scene;
+        int speed;
         bool thumbnail;
     };
     const poll polls[] = {
@@ -196,7 +198,7 @@ TEST_F(FrameLoop, F4StepsTheViewOncePerPressBesideTheControls)
         EXPECT_EQ(outcome.view_changed, p.view_changes) << "poll " << n;
         EXPECT_FALSE(outcome.fill_changed) << "poll " << n;
         EXPECT_EQ(run->view, p.view) << "poll " << n;
-        EXPECT_EQ(run->scene, p.scene) << "poll " << n;
+        EXPECT_EQ(run->scene, &scene_table[p.scene]) << "poll " << n;
         EXPECT_EQ(run->speed, p.speed) << "poll " << n;
         EXPECT_EQ(run->thumbnail, p.thumbnail) << "poll " << n;
         n++;
@@ -241,7 +243,7 @@ TEST_F(FrameLoop, FillKeysActOncePerPress)
         fill_title(*run, title, sizeof title);
         EXPECT_STREQ(title, p.title) << "poll " << n;
         EXPECT_EQ(run->view, VIEW_LATTICE) << "poll " << n;
-        EXPECT_EQ(run->scene, SCENE_TUNNEL) << "poll " << n;
+        EXPECT_EQ(run->scene, &TUNNEL) << "poll " << n;
         EXPECT_EQ(run->speed, 15 + (n + 1) / 2) << "poll " << n;
         n++;
     }
@@ -343,7 +345,7 @@ TEST_F(FrameLoop, SceneSwitchRunsTheNewCasterNextFrame)
     static coord_grid again;
     std::memcpy(&again, &run->grids.lattice, sizeof again);
     step_camera(cam, run->speed);
-    cast_planes(cam, again);
+    PLANES.cast(frame_of(PLANES, cam), LATTICE_PIXELS, again);
     interpolate_grid(again);
     EXPECT_EQ(0, memcmp(&again, &run->grids.lattice, sizeof again));
 }
@@ -360,7 +362,7 @@ TEST_F(FrameLoop, F2HeldKeepsCamZAtZeroWhileTheCameraSways)
         last_x = run->cam.x;
         last_y = run->cam.y;
         apply_keys(*run, keys_named("F2"));
-        EXPECT_EQ(run->scene, SCENE_SPHERE);
+        EXPECT_EQ(run->scene, &SPHERE);
         EXPECT_EQ(run->speed, 0);
     }
     EXPECT_NEAR(run->cam.path_time, 20 * 0.26, 1e-4);

@@ -62,7 +62,7 @@ run_hashes run_script(const script &s)
         step_frame(*run, frame.rows);
         // The lattice as cast, again from the same camera into a grid of
         // its own: the fill has overwritten the lattice cells.
-        cast_lattice(run->scene, run->cam, lattice);
+        cast_lattice(*run->scene, run->cam, lattice);
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
                 fnv1a_words(h.lattice, &lattice.cell[x][y], sizeof(tex_coord));

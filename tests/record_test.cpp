@@ -582,15 +582,14 @@ TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
         run.exact_every_frame = true;
         for (int f = 0; f < c.frames; f++) {
             step_frame(run, rows);
-            add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
+            add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
             if (apply_keys(run, keys_at_frame(c.keys, f)).end)
                 break;
         }
         std::string expected;
-        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
         for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
             if (totals[scene].frames)
-                expected += quality_line(names[scene], totals[scene]) + "\n";
+                expected += quality_line(scene_table[scene].name, totals[scene]) + "\n";
         EXPECT_EQ(out, expected);
         if (!c.more_args.empty()) {
             const std::string file = c.more_args.back();
@@ -645,15 +644,14 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
         run.exact_every_frame = true;
         for (int f = 0; f < 5; f++) {
             const long cast = step_frame(run, rows);
-            add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
-            rays[run.scene] += cast;
+            add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
+            rays[run.scene->id] += cast;
             apply_keys(run, keys_at_frame(script, f));
         }
         // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
         std::string expected;
-        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
         for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
-            expected += quality_line(names[scene], totals[scene]);
+            expected += quality_line(scene_table[scene].name, totals[scene]);
             if (c.fill == FILL_SHARP)
                 expected += " rays=" + std::to_string((rays[scene] + totals[scene].frames / 2) / totals[scene].frames);
             expected += "\n";

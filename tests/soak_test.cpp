@@ -114,7 +114,7 @@ struct key_sequence {
 // What the sequence drove the demo through, to show the soak covered it.
 struct coverage {
     bool combination_seen[KEY_COMBINATIONS];
-    long frames_in_scene[4];
+    long frames_in_scene[SCENE_COUNT];
     long speed_wraps_up;     // 255 -> 0
     long speed_wraps_down;   // 0 -> 255
     long resets;             // frames with F2 down
@@ -165,14 +165,14 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
     const auto start = std::chrono::steady_clock::now();
     start_counting_allocations();
     for (long frame_number = 0; frame_number < frames && !fault.what; frame_number++) {
-        const int scene = run->scene;
+        const scene_id scene = run->scene->id;
         step_frame(*run, frame.rows);
         if (scene == SCENE_SPHERE && run->cam.z > seen.farthest_in_sphere)
             seen.farthest_in_sphere = run->cam.z;
         if (frame_number % check_interval == 0) {
             // The lattice as cast, again from the same camera: the fill has
             // overwritten the lattice cells of the run's grid.
-            cast_lattice(scene, run->cam, lattice);
+            cast_lattice(scene_table[scene], run->cam, lattice);
             check_cast_lattice(scene, lattice, cast_values, fault);
             check_interpolation(run->grids.lattice, cast_values, fault);
         }
@@ -186,7 +186,7 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
         esc_misreported |= apply_keys(*run, keys).end != ((keys & KEY_BIT_ESC) != 0);
 
         seen.combination_seen[combination] = true;
-        seen.frames_in_scene[scene & 3]++;
+        seen.frames_in_scene[scene]++;
         note_controls(before, *run, keys, seen);
     }
     const allocation_counts allocations = stop_counting_allocations();

@@ -16,7 +16,9 @@
 #include "core/keys.h"
 #include "core/raylattice.h"
 #include "core/run_state.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
 
 // A run as the demo starts it.  On the heap: a run holds its grids.
 inline std::unique_ptr<run_state> fresh_run()
@@ -77,6 +79,13 @@ struct test_frame {
             rows[y] = pixels[y];
     }
 };
+
+// The cell the scene's extended code stores for pixel (x, y)'s ray from
+// the camera, cast on its own.
+inline tex_coord single_ray(const scene_def &scene, const camera &cam, int x, int y)
+{
+    return truncate_point(scene.ray(frame_of(scene, cam), x, y));
+}
 
 // FNV-1a, 64 bits, byte by byte.
 struct fnv1a {
@@ -147,15 +156,13 @@ protected:
 
     static bool is_lattice_cell(int x, int y) { return x % 8 == 0 && y % 8 == 0; }
 
-    typedef void (*caster)(const camera &, coord_grid &);
-
-    // Casts the one ray dir into every lattice cell with cast and gives its
-    // u and v, after checking that all 1,066 cells agree.
-    tex_coord cast_one_ray_with(caster cast, vec3 dir)
+    // Casts the one ray dir into every lattice cell of the scene and gives
+    // its u and v, after checking that all 1,066 cells agree.
+    tex_coord cast_one_ray_with(const scene_def &scene, vec3 dir)
     {
         aim_all_rays(dir);
         fill_grid(tex_coord{0xDEAD, 0xBEEF});
-        cast(cam, grid);
+        cast_lattice(scene, cam, grid);
         const tex_coord first = grid.cell[0][0];
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
             for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
@@ -168,7 +175,7 @@ protected:
 
     // Each case's ray from its camera, against the u and v it must store.
     template <size_t N>
-    void check_rays(caster cast, const ray_case (&cases)[N]);
+    void check_rays(const scene_def &scene, const ray_case (&cases)[N]);
 
     camera cam = start_camera();
     // gtest makes each fixture with new, so the grid is not on the stack.
@@ -176,11 +183,11 @@ protected:
 };
 
 template <size_t N>
-void CameraTest::check_rays(caster cast, const ray_case (&cases)[N])
+void CameraTest::check_rays(const scene_def &scene, const ray_case (&cases)[N])
 {
     for (const ray_case &c : cases) {
         set_camera(c.camera.x, c.camera.y, c.camera.z);
-        const tex_coord got = cast_one_ray_with(cast, c.dir);
+        const tex_coord got = cast_one_ray_with(scene, c.dir);
         EXPECT_EQ(got.u, c.u) << c.name;
         EXPECT_EQ(got.v, c.v) << c.name;
     }

@@ -17,16 +17,6 @@
 
 namespace {
 
-// One ray d of the scene, cast on its own.
-tex_coord single_ray(int scene, const camera &cam, const vec3 &d)
-{
-    if (scene == SCENE_SPHERE)
-        return sphere_surface(cam, d, sphere_k(cam));
-    if (scene == SCENE_PLANES)
-        return planes_surface(cam, d);
-    return tunnel_surface(cam, d, tunnel_k(cam));
-}
-
 // A scene from the driver's start: its key before the first frame, a speed,
 // and a number of frames to bring the camera somewhere worth looking.
 struct scene_case {
@@ -72,8 +62,8 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
     for (const scene_case &c : scenes) {
         start(c);
         const camera &cam = run->cam;
-        cast_lattice(run->scene, cam, run->grids.lattice);
-        cast_exact_view(run->scene, cam, run->grids.exact);
+        cast_lattice(*run->scene, cam, run->grids.lattice);
+        cast_exact_view(*run->scene, cam, run->grids.exact);
         int misses = 0;
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
             for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP) {
@@ -83,7 +73,7 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
                 misses += cast.u == 0 && cast.v == 0;
             }
         for (const auto &p : pixels) {
-            const tex_coord want = single_ray(run->scene, cam, view_ray(cam, p[0], p[1]));
+            const tex_coord want = single_ray(*run->scene, cam, p[0], p[1]);
             const tex_coord got = run->grids.exact.cell[p[0]][p[1]];
             EXPECT_EQ(got.u, want.u) << c.name << " pixel " << p[0] << "," << p[1];
             EXPECT_EQ(got.v, want.v) << c.name << " pixel " << p[0] << "," << p[1];
@@ -99,7 +89,7 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
 TEST_F(ExactViewTest, FirstFrameCornerPixel)
 {
     step_camera(run->cam, run->speed);
-    cast_exact_view(SCENE_TUNNEL, run->cam, run->grids.exact);
+    cast_exact_view(TUNNEL, run->cam, run->grids.exact);
     EXPECT_EQ(run->grids.exact.cell[0][0].u, 209);
     EXPECT_EQ(run->grids.exact.cell[0][0].v, 236);
 }
@@ -115,7 +105,7 @@ TEST_F(ExactViewTest, WritesOnlyTheVisibleCellsOfItsGrid)
         for (auto &column : exact.cell)
             for (auto &cell : column)
                 cell = mark;
-        cast_exact_view(run->scene, run->cam, exact);
+        cast_exact_view(*run->scene, run->cam, exact);
         int marked_visible = 0, unmarked_edge = 0;
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++) {
@@ -209,7 +199,7 @@ protected:
                     h.largest_index = index > h.largest_index ? index : h.largest_index;
             lattice.bytes(&run->grids.lattice, sizeof run->grids.lattice);
             lattice.bytes(&run->cam, sizeof run->cam);
-            const int settings[] = {run->speed, run->scene, run->thumbnail};
+            const int settings[] = {run->speed, run->scene->id, run->thumbnail};
             lattice.bytes(settings, sizeof settings);
             // A key after the first frame: the controls act in every view.
             apply_keys(*run, f == 0 ? KEY_BIT_PLUS_PAD : 0);

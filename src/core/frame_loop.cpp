@@ -14,12 +14,12 @@
 // The lattice picture's grid, cast and, with the sharp fill, filled.  The
 // demo's fill is left to compose_view, which can fuse it with the
 // composition.
-static long cast_lattice_picture(run_state &run)
+static long cast_lattice_picture(run_state &run, const scene_def &scene)
 {
     frame_grids &g = run.grids;
     if (run.fill == FILL_SHARP)
-        return sharp_fill(run.scene, run.cam, run.threshold, g.sharp, g.lattice);
-    cast_lattice(run.scene, run.cam, g.lattice);
+        return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
+    cast_lattice(scene, run.cam, g.lattice);
     return LATTICE_RAYS;
 }
 
@@ -55,9 +55,11 @@ static void compose_view(run_state &run, uint8_t *const *rows)
 long step_frame(run_state &run, uint8_t *const *rows)
 {
     step_camera(run.cam, run.speed);
-    const long rays = cast_lattice_picture(run);
+    // The scene is chosen once: every cast of the frame is of this one.
+    const scene_def &scene = *run.scene;
+    const long rays = cast_lattice_picture(run, scene);
     if (run.view != VIEW_LATTICE || run.exact_every_frame)
-        cast_exact_view(run.scene, run.cam, run.grids.exact);
+        cast_exact_view(scene, run.cam, run.grids.exact);
     compose_view(run, rows);
     return rays;
 }
@@ -71,16 +73,16 @@ void skip_frame(run_state &run)
 static void apply_held_keys(run_state &run, key_mask down)
 {
     if (down & KEY_BIT_F1)
-        run.scene = SCENE_TUNNEL;
+        run.scene = &TUNNEL;
     if (down & KEY_BIT_F2) {
         // Only the forward motion starts again; the sideways path and the
         // turning go on.
-        run.scene = SCENE_SPHERE;
+        run.scene = &SPHERE;
         run.speed = 0;
         run.cam.z = 0.0f;
     }
     if (down & KEY_BIT_F3)
-        run.scene = SCENE_PLANES;
+        run.scene = &PLANES;
     if (down & KEY_BIT_BACKSPACE)
         run.thumbnail = !run.thumbnail;
     if (down & KEY_BIT_PLUS_PAD)

@@ -7,7 +7,7 @@ void start_run(run_state &run)
 {
     run.cam = start_camera();
     run.speed = 15;
-    run.scene = SCENE_TUNNEL;
+    run.scene = &TUNNEL;
     run.thumbnail = true;
     run.view = VIEW_LATTICE;
     run.fill = FILL_DEMO;

@@ -8,6 +8,7 @@
 #include "core/interp/sharp_fill.h"
 #include "core/keys.h"
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 
 // The three pictures of a frame (views.h draws them).
 enum { VIEW_LATTICE, VIEW_EXACT, VIEW_ERROR, VIEW_COUNT };
@@ -31,7 +32,7 @@ struct frame_grids {
 struct run_state {
     camera cam;
     uint8_t speed;         // forward step of the camera per frame, wraps mod 256
-    int scene;             // SCENE_TUNNEL, SCENE_SPHERE or SCENE_PLANES
+    const scene_def *scene;  // an entry of scene_table
     bool thumbnail;        // the lattice thumbnail in the top-left corner
     // What is drawn, never where the camera goes: the view, the fill and
     // the sharp fill's threshold.

@@ -1,13 +1,20 @@
-// The floor and ceiling: the planes y = +plane_height and y = -plane_height.
+// The floor and ceiling: the planes y = +H and y = -H.
 #include <cmath>
 
 #include "core/scenes/lattice_walk.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
-#include "core/scenes/vector_cast.h"
+
+static constexpr int H = PLANES.size;
+
+// The planes need no per-frame term.
+float planes_k(const camera &)
+{
+    return 0.0f;
+}
 
 surface_point planes_point(const camera &cam, const vec3 &d)
 {
-    const int H = plane_height;
     // The sign of dy alone picks the plane; a ray parallel to both
     // stores 0, 0 and divides by nothing.
     ext t;
@@ -29,11 +36,13 @@ tex_coord planes_surface(const camera &cam, const vec3 &d)
     return truncate_point(planes_point(cam, d));
 }
 
-void cast_planes(const camera &cam, coord_grid &out)
+surface_point planes_ray(const scene_frame &frame, int x, int y)
 {
-    if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_PLANES, cam, out);
-        return;
-    }
-    walk_lattice(cam, out, [&cam](const vec3 &d) { return planes_surface(cam, d); });
+    return planes_point(*frame.cam, view_ray(*frame.cam, x, y));
+}
+
+void cast_planes(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
+{
+    const camera &cam = *frame.cam;
+    walk_pixels(cam, pixels, out, [&cam](const vec3 &d) { return planes_surface(cam, d); });
 }
