@@ -104,12 +104,7 @@ protected:
                 grid.cell[x][y] = value(x, y);
     }
 
-    void fill_grid(tex_coord value)
-    {
-        for (auto &column : grid.cell)
-            for (auto &cell : column)
-                cell = value;
-    }
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
 
     // gtest makes each fixture with new; these are too big for the stack.
     std::unique_ptr<row_frame> expected{new row_frame}, got{new row_frame};

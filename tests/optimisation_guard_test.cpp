@@ -31,24 +31,8 @@ struct script {
     uint64_t lattice_hash, grid_hash, frame_hash;
 };
 
-const uint64_t FNV_OFFSET = 14695981039346656037ull;
-const uint64_t FNV_PRIME = 1099511628211ull;
-
-// FNV-1a taken 32 bits at a time (one grid cell, four pixels): a quarter
-// of the steps of the byte-wise hash, and still any changed bit shows.
-void fnv1a_words(uint64_t &hash, const void *bytes, size_t size)
-{
-    const uint8_t *p = static_cast<const uint8_t *>(bytes);
-    for (size_t i = 0; i + 4 <= size; i += 4) {
-        uint32_t word;
-        std::memcpy(&word, p + i, 4);
-        hash ^= word;
-        hash *= FNV_PRIME;
-    }
-}
-
 struct run_hashes {
-    uint64_t lattice = FNV_OFFSET, grid = FNV_OFFSET, frame = FNV_OFFSET;
+    uint64_t lattice = fnv1a().h, grid = fnv1a().h, frame = fnv1a().h;
 };
 
 // The frame loop of the demo with the display replaced by a row buffer.

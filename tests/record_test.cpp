@@ -209,6 +209,16 @@ key_mask keys_at_frame(const std::vector<held> &script, int f)
     return k;
 }
 
+// A frame to draw into whose pixels nobody reads.
+uint8_t *const *scratch_rows()
+{
+    static uint8_t pixels[200][320];
+    static uint8_t *rows[200];
+    for (int y = 0; y < 200; y++)
+        rows[y] = pixels[y];
+    return rows;
+}
+
 // The demo's frames straight from the core, from a clean start, in the
 // given view.
 std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
@@ -574,14 +584,10 @@ TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
         for (quality_totals &t : totals)
             clear_quality(t);
         static run_state run;
-        static uint8_t pixels[200][320];
-        uint8_t *rows[200];
-        for (int y = 0; y < 200; y++)
-            rows[y] = pixels[y];
         start_run(run);
         run.exact_every_frame = true;
         for (int f = 0; f < c.frames; f++) {
-            step_frame(run, rows);
+            step_frame(run, scratch_rows());
             add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
             if (apply_keys(run, keys_at_frame(c.keys, f)).end)
                 break;
@@ -634,16 +640,12 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
             clear_quality(t);
         int64_t rays[4] = {};
         static run_state run;
-        static uint8_t pixels[200][320];
-        uint8_t *rows[200];
-        for (int y = 0; y < 200; y++)
-            rows[y] = pixels[y];
         start_run(run);
         run.fill = c.fill;
         run.threshold = c.threshold;
         run.exact_every_frame = true;
         for (int f = 0; f < 5; f++) {
-            const long cast = step_frame(run, rows);
+            const long cast = step_frame(run, scratch_rows());
             add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
             rays[run.scene->id] += cast;
             apply_keys(run, keys_at_frame(script, f));

@@ -9,6 +9,7 @@
 #include "core/raylattice.h"
 #include "core/interp/sharp_fill.h"
 #include "core/scenes/surfaces.h"
+#include "test_support.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ protected:
         return sharp_fill_from(counted_ray, scene_frame{}, threshold, scratch, grid);
     }
 
-    void fill_grid(tex_coord value)
-    {
-        for (auto &column : grid.cell)
-            for (auto &cell : column)
-                cell = value;
-    }
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
 
     // Every ray asked for at most once, and the count the fill returns is
     // the number asked for.

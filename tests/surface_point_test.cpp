@@ -97,7 +97,7 @@ TEST_F(SurfacePointTest, MissesAreFlagged)
     const surface_point along_axis = tunnel_point(cam, vec3{0, 0, 1}, tunnel_k(cam));
     set_camera(0, 0, 5000);
     const surface_point away = sphere_point(cam, vec3{1, 0, 0}, sphere_k(cam));
-    const surface_point level = planes_point(cam, vec3{0.6f, 0, 0.8f});
+    const surface_point level = planes_point(cam, vec3{0.6f, 0, 0.8f}, 0.0f);
     for (const surface_point &p : {along_axis, away, level}) {
         EXPECT_FALSE(p.hit);
         EXPECT_EQ(p.u, 0);

@@ -124,6 +124,28 @@ inline uint64_t frame_hash(const uint8_t *const *rows)
     return h.h;
 }
 
+// FNV-1a taken 32 bits at a time, a little-endian word per step: a
+// quarter of the steps of the byte-wise hash, and still any changed bit
+// shows.  The optimisation guard's hashes were recorded with it.
+inline void fnv1a_words(uint64_t &hash, const void *bytes, size_t size)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    for (size_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        hash ^= word;
+        hash *= 0x100000001b3ull;
+    }
+}
+
+// Every cell of the grid, column 320 and row 200 included.
+inline void fill_grid(coord_grid &grid, tex_coord value)
+{
+    for (auto &column : grid.cell)
+        for (auto &cell : column)
+            cell = value;
+}
+
 // One ray from one camera position and the u and v it must store.
 struct ray_case {
     const char *name;
@@ -147,12 +169,7 @@ protected:
     // ray becomes normalize(dir): one chosen ray cast everywhere.
     void aim_all_rays(vec3 dir) { cam.matrix = mat3{{{0, 0, dir.x}, {0, 0, dir.y}, {0, 0, dir.z}}}; }
 
-    void fill_grid(tex_coord value)
-    {
-        for (auto &column : grid.cell)
-            for (auto &cell : column)
-                cell = value;
-    }
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
 
     static bool is_lattice_cell(int x, int y) { return x % 8 == 0 && y % 8 == 0; }
 

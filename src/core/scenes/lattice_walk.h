@@ -1,8 +1,10 @@
-// The walk over a set of pixels shared by the three extended casters.
+// What the three extended casters share: the walk over a set of pixels,
+// and a scene's ray and caster made from its surface test.
 #pragma once
 
 #include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
 
 // Columns outer, rows inner: the grid is column-major.  surface(d) turns
 // the view ray d of each pixel into its cell's u and v (0, 0 for a miss).
@@ -18,4 +20,21 @@ inline void walk_pixels(const camera &cam, const pixel_set &p, coord_grid &out, 
             out.cell[x][y] = surface(view_ray(cam, x, y));
         }
     }
+}
+
+// The ray of pixel (x, y) through the surface test.
+template <surface_test point>
+inline surface_point ray_through(const scene_frame &frame, int x, int y)
+{
+    return point(*frame.cam, view_ray(*frame.cam, x, y), frame.k);
+}
+
+// The cells of the pixel set through the surface test.  Instantiated in
+// the file that defines the test, so that it is inlined into the walk.
+template <surface_test point>
+inline void cast_through(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
+{
+    const camera &cam = *frame.cam;
+    const float k = frame.k;
+    walk_pixels(cam, pixels, out, [&cam, k](const vec3 &d) { return truncate_point(point(cam, d, k)); });
 }

@@ -13,7 +13,7 @@ float planes_k(const camera &)
     return 0.0f;
 }
 
-surface_point planes_point(const camera &cam, const vec3 &d)
+surface_point planes_point(const camera &cam, const vec3 &d, float)
 {
     // The sign of dy alone picks the plane; a ray parallel to both
     // stores 0, 0 and divides by nothing.
@@ -31,18 +31,12 @@ surface_point planes_point(const camera &cam, const vec3 &d)
     return surface_point{true, fabsl(hx), fabsl((ext)hz)};
 }
 
-tex_coord planes_surface(const camera &cam, const vec3 &d)
-{
-    return truncate_point(planes_point(cam, d));
-}
-
 surface_point planes_ray(const scene_frame &frame, int x, int y)
 {
-    return planes_point(*frame.cam, view_ray(*frame.cam, x, y));
+    return ray_through<planes_point>(frame, x, y);
 }
 
 void cast_planes(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    const camera &cam = *frame.cam;
-    walk_pixels(cam, pixels, out, [&cam](const vec3 &d) { return planes_surface(cam, d); });
+    cast_through<planes_point>(frame, pixels, out);
 }

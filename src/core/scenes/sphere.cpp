@@ -41,19 +41,12 @@ surface_point sphere_point(const camera &cam, const vec3 &d, float k)
     return surface_point{true, latitude, fabsl(longitude)};
 }
 
-tex_coord sphere_surface(const camera &cam, const vec3 &d, float k)
-{
-    return truncate_point(sphere_point(cam, d, k));
-}
-
 surface_point sphere_ray(const scene_frame &frame, int x, int y)
 {
-    return sphere_point(*frame.cam, view_ray(*frame.cam, x, y), frame.k);
+    return ray_through<sphere_point>(frame, x, y);
 }
 
 void cast_sphere(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    const camera &cam = *frame.cam;
-    const float k = frame.k;
-    walk_pixels(cam, pixels, out, [&cam, k](const vec3 &d) { return sphere_surface(cam, d, k); });
+    cast_through<sphere_point>(frame, pixels, out);
 }

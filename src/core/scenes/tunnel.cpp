@@ -31,20 +31,13 @@ surface_point tunnel_point(const camera &cam, const vec3 &d, float k)
     return surface_point{true, fabsl(angle), fabsl((ext)hz)};
 }
 
-// Defined here, beside tunnel_point, so the casters' calls inline it whole.
-tex_coord tunnel_surface(const camera &cam, const vec3 &d, float k)
-{
-    return truncate_point(tunnel_point(cam, d, k));
-}
-
+// Here, beside tunnel_point, so that the caster inlines it whole.
 surface_point tunnel_ray(const scene_frame &frame, int x, int y)
 {
-    return tunnel_point(*frame.cam, view_ray(*frame.cam, x, y), frame.k);
+    return ray_through<tunnel_point>(frame, x, y);
 }
 
 void cast_tunnel(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    const camera &cam = *frame.cam;
-    const float k = frame.k;
-    walk_pixels(cam, pixels, out, [&cam, k](const vec3 &d) { return tunnel_surface(cam, d, k); });
+    cast_through<tunnel_point>(frame, pixels, out);
 }
