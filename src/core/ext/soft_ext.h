@@ -117,10 +117,10 @@ public:
     explicit constexpr operator int64_t() const { return truncate(63); }
     explicit constexpr operator int() const { return (int)truncate(31); }
 
-    soft_ext &operator+=(soft_ext b);
-    soft_ext &operator-=(soft_ext b);
-    soft_ext &operator*=(soft_ext b);
-    soft_ext &operator/=(soft_ext b);
+    constexpr soft_ext &operator+=(soft_ext b);
+    constexpr soft_ext &operator-=(soft_ext b);
+    constexpr soft_ext &operator*=(soft_ext b);
+    constexpr soft_ext &operator/=(soft_ext b);
 
 private:
     template <typename Bits, int MANT, int EXPB>
@@ -255,7 +255,7 @@ constexpr soft_ext round_pack(bool sign, int exp, u128 sig)
 // The NaN result of an operation with a NaN operand, by the x87's rule: a
 // NaN operand is returned quieted; of two, a quiet one before a signalling
 // one, then the larger significand, then the positive sign.
-inline soft_ext propagate_nan(soft_ext a, soft_ext b)
+constexpr soft_ext propagate_nan(soft_ext a, soft_ext b)
 {
     const soft_ext qa = soft_ext::from_bits(a.sign_exp, a.mant | QUIET_BIT);
     const soft_ext qb = soft_ext::from_bits(b.sign_exp, b.mant | QUIET_BIT);
@@ -271,7 +271,7 @@ inline soft_ext propagate_nan(soft_ext a, soft_ext b)
     return a.sign() ? qb : qa;
 }
 
-inline soft_ext add_parts(parts a, parts b)
+constexpr soft_ext add_parts(parts a, parts b)
 {
     // a takes the larger magnitude; its sign is the result's unless the
     // difference is exactly zero.
@@ -287,19 +287,14 @@ inline soft_ext add_parts(parts a, parts b)
     // a shift of 0 or 1 is exact however far the result renormalises.
     const u128 A = (u128)a.sig << 63;
     const u128 B = shift_right_sticky((u128)b.sig << 63, a.exp - b.exp);
-    u128 S;
-    if (a.sign == b.sign) {
-        S = A + B;
-    } else {
-        S = A - B;
-        if (S == 0)
-            return soft_ext::from_bits(0, 0);  // x - x is +0 in round to nearest
-    }
+    const u128 S = a.sign == b.sign ? A + B : A - B;
+    if (S == 0)
+        return soft_ext::from_bits(0, 0);  // x - x is +0 in round to nearest
     const int lz = clz128(S);
     return round_pack(a.sign, a.exp + 1 - lz, S << lz);
 }
 
-[[gnu::noinline]] inline soft_ext add_special(soft_ext a, soft_ext b, bool b_sign)
+[[gnu::noinline]] constexpr soft_ext add_special(soft_ext a, soft_ext b, bool b_sign)
 {
     if (a.is_nan() || b.is_nan())
         return propagate_nan(a, b);
@@ -323,14 +318,14 @@ inline soft_ext add_parts(parts a, parts b)
 }
 
 // a + b with b's sign taken as b_sign: the one body of + and -.
-inline soft_ext add_signed(soft_ext a, soft_ext b, bool b_sign)
+constexpr soft_ext add_signed(soft_ext a, soft_ext b, bool b_sign)
 {
     if (__builtin_expect(a.is_normal() && b.is_normal(), 1))
         return add_parts(parts{a.sign(), a.exp_field(), a.mant}, parts{b_sign, b.exp_field(), b.mant});
     return add_special(a, b, b_sign);
 }
 
-inline soft_ext mul_parts(parts a, parts b)
+constexpr soft_ext mul_parts(parts a, parts b)
 {
     // [2^126, 2^128): at most one bit to renormalise, and exact.
     u128 P = (u128)a.sig * b.sig;
@@ -342,7 +337,7 @@ inline soft_ext mul_parts(parts a, parts b)
     return round_pack(a.sign != b.sign, exp, P);
 }
 
-[[gnu::noinline]] inline soft_ext mul_special(soft_ext a, soft_ext b)
+[[gnu::noinline]] constexpr soft_ext mul_special(soft_ext a, soft_ext b)
 {
     const bool sign = a.sign() != b.sign();
     if (a.is_nan() || b.is_nan())
@@ -357,40 +352,48 @@ inline soft_ext mul_parts(parts a, parts b)
     return mul_parts(a.unpack(), b.unpack());
 }
 
-inline soft_ext mul(soft_ext a, soft_ext b)
+constexpr soft_ext mul(soft_ext a, soft_ext b)
 {
     if (__builtin_expect(a.is_normal() && b.is_normal(), 1))
         return mul_parts(parts{a.sign(), a.exp_field(), a.mant}, parts{b.sign(), b.exp_field(), b.mant});
     return mul_special(a, b);
 }
 
-// (hi:lo) / d for hi < d: the quotient fits 64 bits.
-inline uint64_t div_128_by_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t &rem)
-{
 #if defined(__x86_64__)
+// One divq, where the portable 128-bit division would be a library call.
+inline uint64_t divq(uint64_t hi, uint64_t lo, uint64_t d, uint64_t &rem)
+{
     uint64_t q;
     __asm__("divq %4" : "=a"(q), "=d"(rem) : "a"(lo), "d"(hi), "rm"(d) : "cc");
     return q;
-#else
+}
+#endif
+
+// (hi:lo) / d for hi < d: the quotient fits 64 bits.
+constexpr uint64_t div_128_by_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t &rem)
+{
+#if defined(__x86_64__)
+    if (!__builtin_is_constant_evaluated())
+        return divq(hi, lo, d, rem);
+#endif
     const u128 n = (u128)hi << 64 | lo;
     const uint64_t q = (uint64_t)(n / d);
     rem = (uint64_t)(n - (u128)q * d);
     return q;
-#endif
 }
 
 // Below the 64 kept bits a rounding needs to know only whether the rest is
 // zero and whether it is above half, even after a further shift into the
 // denormal range.  Neither a quotient nor a square root can fall exactly
 // half way between 64-bit significands, so these 64 bits stand for the rest.
-inline uint64_t tail_of(bool nonzero, bool above_half)
+constexpr uint64_t tail_of(bool nonzero, bool above_half)
 {
     if (!nonzero)
         return 0;
     return above_half ? INT_BIT | QUIET_BIT : QUIET_BIT;
 }
 
-inline soft_ext div_parts(parts a, parts b)
+constexpr soft_ext div_parts(parts a, parts b)
 {
     // The quotient of the significands is in (1/2, 2); a numerator shifted
     // by 63 or 64 puts it in [2^63, 2^64).
@@ -398,7 +401,7 @@ inline soft_ext div_parts(parts a, parts b)
     const int exp = a.exp - b.exp + BIAS - small;
     const uint64_t hi = small ? a.sig : a.sig >> 1;
     const uint64_t lo = small ? 0 : a.sig << 63;
-    uint64_t r;
+    uint64_t r = 0;
     const uint64_t q = div_128_by_64(hi, lo, b.sig, r);
     // q + 1/2 would need b.sig (2q + 1) = a.sig 2^64 or 2^65: an odd factor
     // times b.sig's at most 63 factors of two cannot give that.  r < b.sig,
@@ -407,7 +410,7 @@ inline soft_ext div_parts(parts a, parts b)
     return round_pack(a.sign != b.sign, exp, (u128)q << 64 | tail);
 }
 
-[[gnu::noinline]] inline soft_ext div_special(soft_ext a, soft_ext b)
+[[gnu::noinline]] constexpr soft_ext div_special(soft_ext a, soft_ext b)
 {
     const bool sign = a.sign() != b.sign();
     if (a.is_nan() || b.is_nan())
@@ -423,28 +426,29 @@ inline soft_ext div_parts(parts a, parts b)
     return div_parts(a.unpack(), b.unpack());
 }
 
-inline soft_ext div(soft_ext a, soft_ext b)
+constexpr soft_ext div(soft_ext a, soft_ext b)
 {
     if (__builtin_expect(a.is_normal() && b.is_normal(), 1))
         return div_parts(parts{a.sign(), a.exp_field(), a.mant}, parts{b.sign(), b.exp_field(), b.mant});
     return div_special(a, b);
 }
 
-// floor(sqrt(M)) for M in [2^126, 2^128).  A double square root of the top
-// 64 bits is within about 2^12 of it; one Newton step taken in double from
-// the exact integer residue lands within 1, and the last steps are exact.
+// floor(sqrt(M)) for M in [2^126, 2^128).  A double square root of M's top
+// bits is within about 2^13 of it; one Newton step taken in double from the
+// exact integer residue lands within 1 (the step overshoots by less than
+// 2^-30 and its truncation toward zero costs at most 1), and one exact step
+// either way ends it.  Only signed conversions: the unsigned ones branch.
 inline uint64_t isqrt_128(u128 M)
 {
-    const double top = __builtin_sqrt((double)(uint64_t)(M >> 64)) * 4294967296.0;
-    uint64_t q = top >= 18446744073709551616.0 ? ~0ull : (uint64_t)top;
-    // |M - q^2| < 2^78: the top of it converts exactly enough to double.
+    // sqrt(M) / 2 < 2^63, and kept below it when the double rounds up.
+    const double half = __builtin_fmin(__builtin_sqrt((double)(int64_t)(M >> 66)) * 4294967296.0,
+                                       9223372036854774784.0);
+    uint64_t q = (uint64_t)(int64_t)half << 1;
+    // |M - q^2| < 2^79: its top converts to double closely enough.
     const __int128 residue = (__int128)(M - (u128)q * q);
-    q += (int64_t)((double)(int64_t)(residue >> 32) / (double)q * 2147483648.0);
-    while ((u128)q * q > M)
-        q--;
-    while (q != ~0ull && (u128)(q + 1) * (q + 1) <= M)
-        q++;
-    return q;
+    q += (uint64_t)(int64_t)((double)(int64_t)(residue >> 32) * 1073741824.0 / half);
+    const __int128 r = (__int128)(M - (u128)q * q);
+    return q - (r < 0) + (r > (__int128)2 * q);
 }
 
 inline soft_ext sqrt_parts(parts a)
@@ -560,19 +564,19 @@ constexpr uint64_t soft_ext::to_ieee() const
     return sign_bit | (base + kept + up);
 }
 
-inline soft_ext operator+(soft_ext a, soft_ext b) { return soft80::add_signed(a, b, b.sign()); }
-inline soft_ext operator-(soft_ext a, soft_ext b) { return soft80::add_signed(a, b, !b.sign()); }
-inline soft_ext operator*(soft_ext a, soft_ext b) { return soft80::mul(a, b); }
-inline soft_ext operator/(soft_ext a, soft_ext b) { return soft80::div(a, b); }
+constexpr soft_ext operator+(soft_ext a, soft_ext b) { return soft80::add_signed(a, b, b.sign()); }
+constexpr soft_ext operator-(soft_ext a, soft_ext b) { return soft80::add_signed(a, b, !b.sign()); }
+constexpr soft_ext operator*(soft_ext a, soft_ext b) { return soft80::mul(a, b); }
+constexpr soft_ext operator/(soft_ext a, soft_ext b) { return soft80::div(a, b); }
 // The x87's fchs and fabs: the sign bit alone, NaNs included.
 inline constexpr soft_ext operator-(soft_ext a) { return soft_ext::from_bits(a.sign_exp ^ 0x8000, a.mant); }
 inline constexpr soft_ext soft_abs(soft_ext a) { return soft_ext::from_bits(a.sign_exp & 0x7FFF, a.mant); }
 inline soft_ext soft_sqrt(soft_ext a) { return soft80::sqrt(a); }
 
-inline soft_ext &soft_ext::operator+=(soft_ext b) { return *this = *this + b; }
-inline soft_ext &soft_ext::operator-=(soft_ext b) { return *this = *this - b; }
-inline soft_ext &soft_ext::operator*=(soft_ext b) { return *this = *this * b; }
-inline soft_ext &soft_ext::operator/=(soft_ext b) { return *this = *this / b; }
+constexpr soft_ext &soft_ext::operator+=(soft_ext b) { return *this = *this + b; }
+constexpr soft_ext &soft_ext::operator-=(soft_ext b) { return *this = *this - b; }
+constexpr soft_ext &soft_ext::operator*=(soft_ext b) { return *this = *this * b; }
+constexpr soft_ext &soft_ext::operator/=(soft_ext b) { return *this = *this / b; }
 
 inline constexpr bool operator<(soft_ext a, soft_ext b) { return soft80::compare(a, b) == -1; }
 inline constexpr bool operator>(soft_ext a, soft_ext b) { return soft80::compare(a, b) == 1; }
