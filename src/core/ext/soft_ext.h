@@ -13,7 +13,6 @@
 
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace soft80 {
@@ -96,15 +95,17 @@ public:
     constexpr bool is_nan() const { return exp_field() == soft80::EXP_ALL_ONES && (mant << 1) != 0; }
     constexpr bool is_inf() const { return exp_field() == soft80::EXP_ALL_ONES && (mant << 1) == 0; }
     constexpr bool is_zero() const { return mant == 0 && exp_field() == 0; }
-    // Normal and finite: exponent field in 1..0x7FFE.  The hot paths test
-    // both operands with this and leave the rest to the slow paths.
+    // Normal and finite: exponent field in 1..0x7FFE.
     constexpr bool is_normal() const { return (uint16_t)(exp_field() - 1) < soft80::EXP_ALL_ONES - 1; }
+
+    // A normal value in working form, as it is.
+    constexpr soft80::parts normal_parts() const { return soft80::parts{sign(), exp_field(), mant}; }
 
     // Finite and nonzero, in working form (a denormal is normalised).
     constexpr soft80::parts unpack() const
     {
         if (exp_field() != 0)
-            return soft80::parts{sign(), exp_field(), mant};
+            return normal_parts();
         const int shift = __builtin_clzll(mant);
         return soft80::parts{sign(), 1 - shift, mant << shift};
     }
@@ -252,6 +253,12 @@ constexpr soft_ext round_pack(bool sign, int exp, u128 sig)
     return pack(sign, exp, hi);
 }
 
+// The hot paths take two normal operands; the rest goes to the slow paths.
+constexpr bool both_normal(soft_ext a, soft_ext b)
+{
+    return __builtin_expect(a.is_normal() && b.is_normal(), 1);
+}
+
 // The NaN result of an operation with a NaN operand, by the x87's rule: a
 // NaN operand is returned quieted; of two, a quiet one before a signalling
 // one, then the larger significand, then the positive sign.
@@ -320,8 +327,8 @@ constexpr soft_ext add_parts(parts a, parts b)
 // a + b with b's sign taken as b_sign: the one body of + and -.
 constexpr soft_ext add_signed(soft_ext a, soft_ext b, bool b_sign)
 {
-    if (__builtin_expect(a.is_normal() && b.is_normal(), 1))
-        return add_parts(parts{a.sign(), a.exp_field(), a.mant}, parts{b_sign, b.exp_field(), b.mant});
+    if (both_normal(a, b))
+        return add_parts(a.normal_parts(), parts{b_sign, b.exp_field(), b.mant});
     return add_special(a, b, b_sign);
 }
 
@@ -354,8 +361,8 @@ constexpr soft_ext mul_parts(parts a, parts b)
 
 constexpr soft_ext mul(soft_ext a, soft_ext b)
 {
-    if (__builtin_expect(a.is_normal() && b.is_normal(), 1))
-        return mul_parts(parts{a.sign(), a.exp_field(), a.mant}, parts{b.sign(), b.exp_field(), b.mant});
+    if (both_normal(a, b))
+        return mul_parts(a.normal_parts(), b.normal_parts());
     return mul_special(a, b);
 }
 
@@ -428,8 +435,8 @@ constexpr soft_ext div_parts(parts a, parts b)
 
 constexpr soft_ext div(soft_ext a, soft_ext b)
 {
-    if (__builtin_expect(a.is_normal() && b.is_normal(), 1))
-        return div_parts(parts{a.sign(), a.exp_field(), a.mant}, parts{b.sign(), b.exp_field(), b.mant});
+    if (both_normal(a, b))
+        return div_parts(a.normal_parts(), b.normal_parts());
     return div_special(a, b);
 }
 
@@ -481,7 +488,7 @@ inline soft_ext sqrt_parts(parts a)
 inline soft_ext sqrt(soft_ext a)
 {
     if (__builtin_expect(a.is_normal() && !a.sign(), 1))
-        return sqrt_parts(parts{false, a.exp_field(), a.mant});
+        return sqrt_parts(a.normal_parts());
     return sqrt_special(a);
 }
 
