@@ -17,33 +17,11 @@
 
 #include "core/composition.h"
 #include "core/frame_loop.h"
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "test_support.h"
 
 namespace {
-
-struct fnv1a {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void byte(uint8_t b)
-    {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    void bytes(const uint8_t *p, size_t n)
-    {
-        for (size_t i = 0; i < n; i++)
-            byte(p[i]);
-    }
-    // Low byte first, whatever the machine's byte order.
-    void cell(tex_coord c)
-    {
-        byte((uint8_t)c.u);
-        byte((uint8_t)(c.u >> 8));
-        byte((uint8_t)c.v);
-        byte((uint8_t)(c.v >> 8));
-    }
-};
 
 // The keys polled after frame f of a run, or before the first frame when
 // f is -1.
@@ -104,54 +82,51 @@ const run_case runs[] = {
 
 const int frames_per_run = 300;
 
-class FrameHashTest : public GlobalStateTest {
+class FrameHashTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GlobalStateTest::SetUp();
-        build_texture();
-        for (int y = 0; y < VIEW_HEIGHT; y++)
-            rows[y] = frame[y];
-    }
-
     // The hash of one frame: the composed pixels with the thumbnail, the
     // grid as the interpolation left it, and the lattice as the caster
-    // wrote it (cast again on a copy, from the same camera).
-    uint64_t frame_hash(const loop_state &state)
+    // wrote it (cast again into a grid of its own, from the same camera).
+    uint64_t frame_hash(const run_state &run)
     {
-        compose_picture(state, rows);
+        compose_picture(run, frame->rows);
         fnv1a h;
-        for (int y = 0; y < VIEW_HEIGHT; y++)
-            h.bytes(frame[y], VIEW_WIDTH);
+        h.frame(frame->rows);
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++)
-                h.cell(grid.cell[x][y]);
-        interpolated = grid;
-        cast_scene(state.scene);
+                h.cell(run.grids.lattice.cell[x][y]);
+        cast_lattice(run.scene, run.cam, *lattice);
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
-                h.cell(grid.cell[x][y]);
-        grid = interpolated;
+                h.cell(lattice->cell[x][y]);
         return h.h;
     }
 
-    // A run as the driver makes it, from the state at start-up.
+    // A run as the driver makes it, from the state at start-up, except
+    // that the table was recorded with each run after the first taking
+    // the camera's depth and angles where the run before left them (the
+    // path clock starts again at 0): the runs are taken in table order.
     std::vector<uint64_t> run(const run_case &r)
     {
-        loop_state state = initial_loop_state();
-        apply_controls(state, r.keys(-1));
+        const camera before = state->cam;
+        start_run(*state);
+        state->cam.z = before.z;
+        state->cam.angle_x = before.angle_x;
+        state->cam.angle_y = before.angle_y;
+        state->cam.angle_z = before.angle_z;
+        apply_controls(*state, r.keys(-1));
         std::vector<uint64_t> hashes;
         for (int f = 0; f < frames_per_run; f++) {
-            cast_frame(state);
-            hashes.push_back(frame_hash(state));
-            apply_controls(state, r.keys(f));
+            cast_frame(*state);
+            hashes.push_back(frame_hash(*state));
+            apply_controls(*state, r.keys(f));
         }
         return hashes;
     }
 
-    uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
-    uint8_t *rows[VIEW_HEIGHT];
-    coord_grid interpolated;
+    std::unique_ptr<run_state> state = fresh_run();
+    std::unique_ptr<test_frame> frame{new test_frame};
+    std::unique_ptr<coord_grid> lattice{new coord_grid};
 };
 
 std::string table_path()

@@ -17,6 +17,7 @@
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ const uint64_t FNV_PRIME = 1099511628211ull;
 
 // FNV-1a taken 32 bits at a time (one grid cell, four pixels): a quarter
 // of the steps of the byte-wise hash, and still any changed bit shows.
-void fnv1a(uint64_t &hash, const void *bytes, size_t size)
+void fnv1a_words(uint64_t &hash, const void *bytes, size_t size)
 {
     const uint8_t *p = static_cast<const uint8_t *>(bytes);
     for (size_t i = 0; i + 4 <= size; i += 4) {
@@ -69,14 +70,6 @@ key_state keys_at(const script &s, int frame)
     return keys;
 }
 
-void reset_globals()
-{
-    std::memset(&grid, 0, sizeof grid);
-    cam_x = cam_y = cam_z = 0.0f;
-    angle_x = angle_y = angle_z = 0.0f;
-    std::memset(&view_matrix, 0, sizeof view_matrix);
-}
-
 struct run_hashes {
     uint64_t lattice = FNV_OFFSET, grid = FNV_OFFSET, frame = FNV_OFFSET;
 };
@@ -84,26 +77,20 @@ struct run_hashes {
 // The frame loop of the demo with the display replaced by a row buffer.
 run_hashes run_script(const script &s)
 {
-    static uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
-    uint8_t *rows[VIEW_HEIGHT];
-    for (int y = 0; y < VIEW_HEIGHT; y++)
-        rows[y] = frame[y];
-
-    reset_globals();
-    build_texture();
-    loop_state state = initial_loop_state();
+    static test_frame frame;
+    auto run = fresh_run();
+    const coord_grid &grid = run->grids.lattice;
     run_hashes h;
     for (int n = 0; n < s.frames; n++) {
-        advance_camera(state);
-        cast_scene(state.scene);
+        cast_lattice(*run);
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
-                fnv1a(h.lattice, &grid.cell[x][y], sizeof(tex_coord));
-        interpolate_grid();
-        fnv1a(h.grid, &grid, sizeof grid);
-        compose_picture(state, rows);
-        fnv1a(h.frame, frame, sizeof frame);
-        apply_controls(state, keys_at(s, n));
+                fnv1a_words(h.lattice, &grid.cell[x][y], sizeof(tex_coord));
+        interpolate_grid(run->grids.lattice);
+        fnv1a_words(h.grid, &grid, sizeof grid);
+        compose_picture(*run, frame.rows);
+        fnv1a_words(h.frame, frame.pixels, sizeof frame.pixels);
+        apply_controls(*run, keys_at(s, n));
     }
     return h;
 }

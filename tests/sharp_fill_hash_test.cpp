@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "core/frame_loop.h"
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/interp/sharp_fill.h"
 #include "core/scenes/surfaces.h"
+#include "test_support.h"
 
 namespace {
 
@@ -42,42 +42,36 @@ const run_case runs[] = {
     {"planes", F3, 0, 32, 0x8391aeac48e6d188ull},
 };
 
-void fnv1a(uint64_t &h, uint64_t word, int bytes)
+uint64_t run_hash(run_state &run, const run_case &r)
 {
-    for (int i = 0; i < bytes; i++) {
-        h ^= (uint8_t)(word >> (8 * i));
-        h *= 0x100000001b3ull;
-    }
-}
-
-uint64_t run_hash(const run_case &r)
-{
-    loop_state state = initial_loop_state();
-    apply_controls(state, r.start);
-    uint64_t h = 0xcbf29ce484222325ull;
+    start_run(run);
+    run.fill = FILL_SHARP;
+    run.threshold = r.threshold;
+    apply_controls(run, r.start);
+    fnv1a h;
     for (int f = 0; f < FRAMES; f++) {
-        advance_camera(state);
-        fnv1a(h, (uint64_t)sharp_fill(state.scene, r.threshold), 4);
+        h.word32((uint32_t)cast_frame_filled(run));
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++)
                 if ((x < VIEW_WIDTH && y < VIEW_HEIGHT) || (x % 8 == 0 && y % 8 == 0))
-                    fnv1a(h, grid.cell[x][y].u | (uint32_t)grid.cell[x][y].v << 16, 4);
+                    h.cell(run.grids.lattice.cell[x][y]);
         key_state keys{};
         keys.plus_pad = f < r.speed_up_frames;
-        apply_controls(state, keys);
+        apply_controls(run, keys);
     }
-    return h;
+    return h.h;
 }
 
-class SharpFillHashTest : public GlobalStateTest {};
+class SharpFillHashTest : public CameraTest {
+protected:
+    sharp_scratch scratch{};
+};
 
 TEST_F(SharpFillHashTest, RunsHashAsRecorded)
 {
+    auto run = fresh_run();
     for (const run_case &r : runs) {
-        std::memset(&grid, 0, sizeof grid);
-        set_camera(0, 0, 0);
-        angle_x = angle_y = angle_z = 0;
-        const uint64_t h = run_hash(r);
+        const uint64_t h = run_hash(*run, r);
         EXPECT_EQ(h, r.hash) << r.name << " at threshold " << r.threshold << ": 0x" << std::hex << h;
     }
 }
@@ -88,12 +82,13 @@ float k_for_log;
 bool was_cast[GRID_COLUMNS][GRID_ROWS];
 tex_coord cast_cell[GRID_COLUMNS][GRID_ROWS];
 
-surface_point logged_ray(int x, int y)
+surface_point logged_ray(const void *context, int x, int y)
 {
-    const vec3 d = view_ray(x, y);
-    const surface_point p = scene_for_log == SCENE_SPHERE   ? sphere_point(d, k_for_log)
-                            : scene_for_log == SCENE_PLANES ? planes_point(d)
-                                                            : tunnel_point(d, k_for_log);
+    const camera &cam = *static_cast<const camera *>(context);
+    const vec3 d = view_ray(cam, x, y);
+    const surface_point p = scene_for_log == SCENE_SPHERE   ? sphere_point(cam, d, k_for_log)
+                            : scene_for_log == SCENE_PLANES ? planes_point(cam, d)
+                                                            : tunnel_point(cam, d, k_for_log);
     was_cast[x][y] = true;
     cast_cell[x][y] = truncate_point(p);
     return p;
@@ -112,17 +107,17 @@ TEST_F(SharpFillHashTest, EveryCastPixelHoldsItsOwnRay)
     const view_case views[] = {
         {SCENE_TUNNEL, {80, 40, 15}, 16}, {SCENE_SPHERE, {50, -30, 100}, 4},
         {SCENE_SPHERE, {0, 0, 1500}, 16}, {SCENE_PLANES, {80, 40, 15}, 16}};
+    static coord_grid logged;
     for (const view_case &v : views) {
         set_camera(v.camera.x, v.camera.y, v.camera.z);
-        make_view_matrix(view_matrix, 0.013f, 0.004f, 0.009f);
+        make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
         std::memset(was_cast, 0, sizeof was_cast);
         scene_for_log = v.scene;
-        k_for_log = v.scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
-        const long rays = sharp_fill_from(logged_ray, v.threshold);
+        k_for_log = v.scene == SCENE_SPHERE ? sphere_k(cam) : tunnel_k(cam);
+        const long rays = sharp_fill_from(logged_ray, &cam, v.threshold, scratch, logged);
         EXPECT_GT(rays, 1066) << "scene " << v.scene;
         // The scene's own source casts the same rays to the same grid.
-        const coord_grid logged = grid;
-        EXPECT_EQ(sharp_fill(v.scene, v.threshold), rays) << "scene " << v.scene;
+        EXPECT_EQ(sharp_fill(v.scene, cam, v.threshold, scratch, grid), rays) << "scene " << v.scene;
         EXPECT_EQ(std::memcmp(&logged, &grid, sizeof grid), 0) << "scene " << v.scene;
         for (int x = 0; x < VIEW_WIDTH; x++)
             for (int y = 0; y < VIEW_HEIGHT; y++)

@@ -19,13 +19,13 @@
 #include <cstdlib>
 
 #include "allocation_counter.h"
-#include "camera_clock.h"
 #include "core/composition.h"
 #include "core/frame_loop.h"
-#include "grid_checks.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "grid_checks.h"
+#include "test_support.h"
 
 namespace {
 
@@ -52,7 +52,6 @@ const int shards = 4;
 const long interpolation_check_interval = 4;
 
 uint8_t pixels[VIEW_HEIGHT][VIEW_WIDTH];
-uint8_t *rows[VIEW_HEIGHT];
 lattice_copy cast_values;
 
 long env_number(const char *name, long fallback)
@@ -125,23 +124,19 @@ struct coverage {
     float farthest_in_sphere;   // cam_z of a sphere frame
 };
 
-void note_controls(const loop_state &before, const loop_state &after, const key_state &keys,
-                   coverage &seen)
+struct settings {
+    uint8_t speed;
+    bool thumbnail;
+};
+
+void note_controls(const settings &before, const run_state &after, const key_state &keys, coverage &seen)
 {
     if (keys.plus_pad && !keys.minus_pad && !keys.f2 && before.speed == 255)
         seen.speed_wraps_up += after.speed == 0;
     if (keys.minus_pad && !keys.plus_pad && !keys.f2 && before.speed == 0)
         seen.speed_wraps_down += after.speed == 255;
     seen.resets += keys.f2;
-    seen.thumbnail_flips += after.show_thumbnail != before.show_thumbnail;
-}
-
-void reset_core()
-{
-    cam_x = cam_y = cam_z = 0.0f;
-    angle_x = angle_y = angle_z = 0.0f;
-    grid = coord_grid{};
-    build_texture();
+    seen.thumbnail_flips += after.thumbnail != before.thumbnail;
 }
 
 }  // namespace
@@ -155,14 +150,13 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
     const uint64_t seed = (uint64_t)(env_number("RAYLATTICE_SOAK_SEED", 0) + shard);
     ASSERT_GT(frames, KEY_COMBINATIONS) << "too few frames to try every key combination";
 
-    reset_core();
-    for (int y = 0; y < VIEW_HEIGHT; y++)
-        rows[y] = pixels[y];
-    loop_state state = initial_loop_state();
+    auto run = fresh_run();
     // The keys before this shard's start are unknown; only the clocks are
     // carried over, at the starting speed.
-    skip_frames(state, shard * frames);
-    cam_z = 0.0f;
+    for (long f = 0; f < shard * frames; f++)
+        advance_clocks(run->cam, run->speed);
+    run->cam.z = 0.0f;
+    const coord_grid &grid = run->grids.lattice;
     key_sequence sequence{random_source{seed * 0x9E3779B97F4A7C15ULL + 1}};
     static coverage seen;
     seen = coverage{};
@@ -176,19 +170,21 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
     for (long frame = 0; frame < frames && !fault.what; frame++) {
         // cast_frame, split to look at the lattice before the
         // interpolation overwrites it.
-        const int scene = state.scene;
-        advance_camera(state);
-        cast_scene(scene);
-        check_cast_lattice(scene, cast_values, fault);
-        if (scene == SCENE_SPHERE && cam_z > seen.farthest_in_sphere)
-            seen.farthest_in_sphere = cam_z;
-        interpolate_grid();
+        const int scene = run->scene;
+        cast_lattice(*run);
+        check_cast_lattice(scene, grid, cast_values, fault);
+        if (scene == SCENE_SPHERE && run->cam.z > seen.farthest_in_sphere)
+            seen.farthest_in_sphere = run->cam.z;
+        interpolate_grid(run->grids.lattice);
         if (frame % interpolation_check_interval == 0)
-            check_interpolation(cast_values, fault);
+            check_interpolation(grid, cast_values, fault);
         if (fault.what)
             fault_frame = frame;
 
-        compose_picture(state, rows, [&dot_outside](int x, int y, int colour) {
+        uint8_t *rows[VIEW_HEIGHT];
+        for (int y = 0; y < VIEW_HEIGHT; y++)
+            rows[y] = pixels[y];
+        compose_picture(*run, rows, [&dot_outside](int x, int y, int colour) {
             if (x < 0 || x >= VIEW_WIDTH / 8 || y < 0 || y >= VIEW_HEIGHT / 8)
                 dot_outside = true;
             else
@@ -198,19 +194,19 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
         // Where Esc would end the demo the soak goes on with the next frame.
         const unsigned combination = sequence.next();
         const key_state keys = keys_of(combination);
-        const loop_state before = state;
-        esc_misreported |= apply_controls(state, keys) != keys.esc;
+        const settings before{run->speed, run->thumbnail};
+        esc_misreported |= apply_controls(*run, keys) != keys.esc;
 
         seen.combination_seen[combination] = true;
         seen.frames_in_scene[scene & 3]++;
-        note_controls(before, state, keys, seen);
+        note_controls(before, *run, keys, seen);
     }
     const allocation_counts allocations = stop_counting_allocations();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("soak shard %d: %ld frames in %.1f s (%.0f frames/s), path_time %.0f at the end, "
            "%ld speed wraps up, %ld down, sphere seen from up to cam_z %.0f\n",
-           shard, frames, seconds, frames / seconds, (double)state.path_time,
+           shard, frames, seconds, frames / seconds, (double)run->cam.path_time,
            seen.speed_wraps_up, seen.speed_wraps_down, (double)seen.farthest_in_sphere);
 
     EXPECT_EQ(fault.what, nullptr) << fault.what << " at frame " << fault_frame << ", cell ("

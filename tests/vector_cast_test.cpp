@@ -7,41 +7,40 @@
 #include <cmath>
 #include <cstdio>
 
-#include "camera_clock.h"
-#include "core/frame_loop.h"
-#include "global_state_fixture.h"
+#include "core/camera.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_cast.h"
+#include "test_support.h"
 
 namespace {
 
 bool cpu_has_vector_path() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
-tex_coord exact_cell(int scene, int x, int y)
+tex_coord exact_cell(int scene, const camera &cam, int x, int y)
 {
-    const vec3 d = view_ray(x, y);
+    const vec3 d = view_ray(cam, x, y);
     if (scene == SCENE_SPHERE)
-        return sphere_surface(d, sphere_k());
+        return sphere_surface(cam, d, sphere_k(cam));
     if (scene == SCENE_PLANES)
-        return planes_surface(d);
-    return tunnel_surface(d, tunnel_k());
+        return planes_surface(cam, d);
+    return tunnel_surface(cam, d, tunnel_k(cam));
 }
 
 // Casts the lattice (step 8) or every pixel (step 1) with the vector path
 // and counts the cells that differ from the exact caster's; the first few
 // are reported.
-long mismatches(int scene, int step, const std::string &where)
+long mismatches(int scene, const camera &cam, int step, coord_grid &grid, const std::string &where)
 {
     const int columns = step == 1 ? VIEW_WIDTH : LATTICE_COLUMNS;
     const int rows = step == 1 ? VIEW_HEIGHT : LATTICE_ROWS;
-    vector_cast::cast_pixels(scene, 0, step, columns, 0, step, rows, grid);
+    vector_cast::cast_pixels(scene, cam, 0, step, columns, 0, step, rows, grid);
     long wrong = 0;
     for (int j = 0; j < rows; j++)
         for (int i = 0; i < columns; i++) {
             const int x = i * step, y = j * step;
-            const tex_coord want = exact_cell(scene, x, y), got = grid.cell[x][y];
+            const tex_coord want = exact_cell(scene, cam, x, y), got = grid.cell[x][y];
             if (got.u == want.u && got.v == want.v)
                 continue;
             if (wrong++ < 5)
@@ -51,11 +50,10 @@ long mismatches(int scene, int step, const std::string &where)
     return wrong;
 }
 
-class VectorCastTest : public GlobalStateTest {
+class VectorCastTest : public CameraTest {
 protected:
     void SetUp() override
     {
-        GlobalStateTest::SetUp();
         if (!cpu_has_vector_path())
             GTEST_SKIP() << "no AVX2 and FMA on this CPU";
     }
@@ -86,16 +84,15 @@ const path_case path_cases[] = {
 TEST_F(VectorCastTest, CameraPathCellForCell)
 {
     for (const path_case &c : path_cases) {
-        loop_state state = initial_loop_state();
-        state.scene = c.scene;
-        state.speed = (uint8_t)c.speed;
-        skip_frames(state, c.skipped);
+        cam = start_camera();
+        for (long f = 0; f < c.skipped; f++)
+            advance_clocks(cam, (uint8_t)c.speed);
         for (int f = 0; f < c.frames; f++) {
-            advance_camera(state);
+            step_camera(cam, (uint8_t)c.speed);
             const std::string where = std::string(c.name) + ", frame " + std::to_string(f);
-            EXPECT_EQ(mismatches(c.scene, LATTICE_STEP, where), 0);
+            EXPECT_EQ(mismatches(c.scene, cam, LATTICE_STEP, grid, where), 0);
             if (f == 0) {
-                EXPECT_EQ(mismatches(c.scene, 1, where + ", every pixel"), 0);
+                EXPECT_EQ(mismatches(c.scene, cam, 1, grid, where + ", every pixel"), 0);
             }
         }
     }
@@ -157,8 +154,8 @@ TEST_F(VectorCastTest, TiesAndEdgesCellForCell)
         if (c.aimed)
             aim_all_rays(c.aim);
         else
-            make_view_matrix(view_matrix, c.angles.x, c.angles.y, c.angles.z);
-        EXPECT_EQ(mismatches(c.scene, 1, c.name), 0);
+            make_view_matrix(cam.matrix, c.angles.x, c.angles.y, c.angles.z);
+        EXPECT_EQ(mismatches(c.scene, cam, 1, grid, c.name), 0);
     }
 }
 
@@ -166,11 +163,11 @@ TEST_F(VectorCastTest, TiesAndEdgesCellForCell)
 // normal floats is cast by the exact code alone: still the same cells.
 TEST_F(VectorCastTest, TinyMatrixEntriesCellForCell)
 {
-    view_matrix = mat3{{{1, 0x1p-60f, 0}, {0, 1, -0x1p-50f}, {0, 0, 1}}};
+    cam.matrix = mat3{{{1, 0x1p-60f, 0}, {0, 1, -0x1p-50f}, {0, 0, 1}}};
     set_camera(10, 20, 30);
     const int scenes[] = {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES};
     for (int scene : scenes)
-        EXPECT_EQ(mismatches(scene, LATTICE_STEP, "tiny entries, scene " + std::to_string(scene)), 0);
+        EXPECT_EQ(mismatches(scene, cam, LATTICE_STEP, grid, "tiny entries, scene " + std::to_string(scene)), 0);
 }
 
 // The vector path assumes the library's atan2 and asin within

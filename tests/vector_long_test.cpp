@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "camera_clock.h"
-#include "core/frame_loop.h"
+#include "core/camera.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
@@ -45,23 +44,23 @@ TEST_P(VectorLongTest, EveryPixelOfManyFramesCellForCell)
     const long_path &p = GetParam();
     const long starts[] = {0, 1000000, 10000000, 30000000};
     long rays = 0, wrong = 0;
+    static coord_grid grid;
     for (long start : starts) {
-        cam_x = cam_y = cam_z = angle_x = angle_y = angle_z = 0;
-        loop_state state = initial_loop_state();
-        state.scene = p.scene;
-        state.speed = (uint8_t)p.speed;
-        skip_frames(state, start + p.lead_in);
+        camera cam = start_camera();
+        const uint8_t speed = (uint8_t)p.speed;
+        for (long f = 0; f < start + p.lead_in; f++)
+            advance_clocks(cam, speed);
         for (int view = 0; view < VIEWS_PER_STATE; view++) {
             for (int f = 0; f < 7; f++)
-                advance_camera(state);
-            vector_cast::cast_pixels(p.scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
-            const float k = p.scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
+                step_camera(cam, speed);
+            vector_cast::cast_pixels(p.scene, cam, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
+            const float k = p.scene == SCENE_SPHERE ? sphere_k(cam) : tunnel_k(cam);
             for (int y = 0; y < VIEW_HEIGHT; y++)
                 for (int x = 0; x < VIEW_WIDTH; x++) {
-                    const vec3 d = view_ray(x, y);
-                    const tex_coord want = p.scene == SCENE_SPHERE ? sphere_surface(d, k)
-                                           : p.scene == SCENE_PLANES ? planes_surface(d)
-                                                                     : tunnel_surface(d, k);
+                    const vec3 d = view_ray(cam, x, y);
+                    const tex_coord want = p.scene == SCENE_SPHERE   ? sphere_surface(cam, d, k)
+                                           : p.scene == SCENE_PLANES ? planes_surface(cam, d)
+                                                                     : tunnel_surface(cam, d, k);
                     const tex_coord got = grid.cell[x][y];
                     rays++;
                     if (got.u != want.u || got.v != want.v) {

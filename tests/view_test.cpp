@@ -6,9 +6,9 @@
 #include <cstring>
 #include <functional>
 
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(MakeViewMatrix, FirstFrameEntriesBitForBit)
             EXPECT_EQ(M.m[i][j], expected[i][j]) << "entry " << i << "," << j;
 }
 
-class ViewRayTest : public GlobalStateTest {};
+class ViewRayTest : public CameraTest {};
 
 struct ray_case {
     const char *name;
@@ -84,8 +84,8 @@ const ray_case ray_cases[] = {
 TEST_F(ViewRayTest, KnownDirections)
 {
     for (const ray_case &c : ray_cases) {
-        make_view_matrix(view_matrix, c.a, c.b, c.c);
-        const vec3 d = view_ray(c.x, c.y);
+        make_view_matrix(cam.matrix, c.a, c.b, c.c);
+        const vec3 d = view_ray(cam, c.x, c.y);
         EXPECT_NEAR(d.x, c.expected[0], c.tolerance) << c.name;
         EXPECT_NEAR(d.y, c.expected[1], c.tolerance) << c.name;
         EXPECT_NEAR(d.z, c.expected[2], c.tolerance) << c.name;
@@ -94,8 +94,8 @@ TEST_F(ViewRayTest, KnownDirections)
 
 TEST_F(ViewRayTest, IdentityCornersAreExactMirrorImages)
 {
-    make_view_matrix(view_matrix, 0, 0, 0);
-    const vec3 tl = view_ray(0, 0), br = view_ray(320, 200);
+    make_view_matrix(cam.matrix, 0, 0, 0);
+    const vec3 tl = view_ray(cam, 0, 0), br = view_ray(cam, 320, 200);
     EXPECT_EQ(br.x, -tl.x);
     EXPECT_EQ(br.y, -tl.y);
     EXPECT_EQ(br.z, tl.z);
@@ -107,11 +107,11 @@ TEST_F(ViewRayTest, IdentityCornersAreExactMirrorImages)
 // ray is just (x', 0, 1) normalized.
 TEST_F(ViewRayTest, UnrotatedComponentIsTheNearestFloat)
 {
-    make_view_matrix(view_matrix, 0, 0, 0);
+    make_view_matrix(cam.matrix, 0, 0, 0);
     for (int x = 0; x <= 320; x++) {
         vec3 expected{(float)(x - 160) / 120.0f, 0.0f, 1.0f};
         normalize(expected);
-        const vec3 d = view_ray(x, 100);
+        const vec3 d = view_ray(cam, x, 100);
         EXPECT_EQ(d.x, expected.x) << "x = " << x;
         EXPECT_EQ(d.z, expected.z) << "x = " << x;
     }
@@ -173,11 +173,11 @@ TEST(Normalize, ThreeFourZero)
     EXPECT_EQ(v.z, 0.0f);
 }
 
-class LatticeWalkTest : public GlobalStateTest {};
+class LatticeWalkTest : public CameraTest {};
 
 struct caster_case {
     const char *name;
-    void (*cast)();
+    void (*cast)(const camera &, coord_grid &);
 };
 
 const caster_case casters[] = {
@@ -193,12 +193,12 @@ TEST_F(LatticeWalkTest, WritesExactlyTheLatticeCells)
 {
     const tex_coord sentinels[2] = {{0xABCD, 0x1234}, {0x5A5A, 0xC3C3}};
     set_camera(80, 40, 15);
-    make_view_matrix(view_matrix, first_angles[0], first_angles[1], first_angles[2]);
+    make_view_matrix(cam.matrix, first_angles[0], first_angles[1], first_angles[2]);
     static coord_grid first_pass;
     for (const caster_case &c : casters) {
         for (int pass = 0; pass < 2; pass++) {
             fill_grid(sentinels[pass]);
-            c.cast();
+            c.cast(cam, grid);
             if (pass == 0)
                 first_pass = grid;
         }
@@ -224,17 +224,17 @@ TEST_F(LatticeWalkTest, WritesExactlyTheLatticeCells)
     }
 }
 
-TEST_F(LatticeWalkTest, CastSceneDispatchesOnTheScene)
+TEST_F(LatticeWalkTest, CastLatticeDispatchesOnTheScene)
 {
     const int scenes[] = {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES};
     set_camera(80, 40, 15);
-    make_view_matrix(view_matrix, first_angles[0], first_angles[1], first_angles[2]);
+    make_view_matrix(cam.matrix, first_angles[0], first_angles[1], first_angles[2]);
     static coord_grid direct;
     for (int i = 0; i < 3; i++) {
-        casters[i].cast();
+        casters[i].cast(cam, grid);
         direct = grid;
         std::memset(&grid, 0, sizeof grid);
-        cast_scene(scenes[i]);
+        cast_lattice(scenes[i], cam, grid);
         EXPECT_EQ(std::memcmp(&grid, &direct, sizeof grid), 0) << casters[i].name;
     }
 }

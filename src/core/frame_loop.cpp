@@ -1,77 +1,44 @@
-// The camera path and the controls of the frame loop.
+// The controls and the frames of the frame loop.
 #include "core/frame_loop.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 
-loop_state initial_loop_state()
+void cast_lattice(run_state &run)
 {
-    return loop_state{0.0f, 15, SCENE_TUNNEL, 1};
+    step_camera(run.cam, run.speed);
+    cast_lattice(run.scene, run.cam, run.grids.lattice);
 }
 
-void advance_camera(loop_state &state)
+void cast_frame(run_state &run)
 {
-    const float t = state.path_time;
-
-    cam_z = (float)((ext)cam_z + state.speed);
-
-    // The first term of each sum is held as a double, the second is added
-    // to it in extended precision; the sum is rounded once, to float.
-    const double x_first = (double)(80 * (ext)cos((double)((ext)t / 2)));
-    cam_x = (float)(x_first + 60 * (ext)sin((double)((ext)t / 3)));
-    const double y_first = (double)(100 * (ext)sin((double)((ext)t / 4)));
-    cam_y = (float)(y_first + 40 * (ext)cos((double)t));
-
-    // The steps are double constants, added in extended precision.
-    state.path_time = (float)((ext)state.path_time + 0.26);
-    angle_x = (float)((ext)angle_x + 0.013);
-    angle_y = (float)((ext)angle_y + 0.004);
-    angle_z = (float)((ext)angle_z + 0.009);
-
-    make_view_matrix(view_matrix, angle_x, angle_y, angle_z);
+    cast_lattice(run);
+    interpolate_grid(run.grids.lattice);
 }
 
-void cast_lattice(loop_state &state)
-{
-    advance_camera(state);
-    cast_scene(state.scene);
-}
-
-void cast_frame(loop_state &state)
-{
-    cast_lattice(state);
-    interpolate_grid();
-}
-
-bool apply_controls(loop_state &state, const key_state &keys)
+bool apply_controls(run_state &run, const key_state &keys)
 {
     if (keys.f1)
-        state.scene = SCENE_TUNNEL;
+        run.scene = SCENE_TUNNEL;
     if (keys.f2) {
         // Only the forward motion starts again; the sideways path and the
         // turning go on.
-        state.scene = SCENE_SPHERE;
-        state.speed = 0;
-        cam_z = 0.0f;
+        run.scene = SCENE_SPHERE;
+        run.speed = 0;
+        run.cam.z = 0.0f;
     }
     if (keys.f3)
-        state.scene = SCENE_PLANES;
+        run.scene = SCENE_PLANES;
     if (keys.backspace)
-        state.show_thumbnail = 1 - state.show_thumbnail;
+        run.thumbnail = !run.thumbnail;
     if (keys.plus_pad)
-        state.speed = (uint8_t)(state.speed + 1);
+        run.speed = (uint8_t)(run.speed + 1);
     if (keys.minus_pad)
-        state.speed = (uint8_t)(state.speed - 1);
+        run.speed = (uint8_t)(run.speed - 1);
     return keys.esc;
-}
-
-view_state initial_view_state()
-{
-    return view_state{VIEW_LATTICE, false};
 }
 
 // The once-per-press rule of the newer keys: true at the first poll that
@@ -83,17 +50,12 @@ static bool pressed(bool &was_down, bool down)
     return press;
 }
 
-bool apply_view_key(view_state &views, bool f4_down)
+bool apply_view_key(run_state &run, bool f4_down)
 {
-    if (!pressed(views.f4_was_down, f4_down))
+    if (!pressed(run.f4_was_down, f4_down))
         return false;
-    views.view = (views.view + 1) % VIEW_COUNT;
+    run.view = (run.view + 1) % VIEW_COUNT;
     return true;
-}
-
-fill_state initial_fill_state()
-{
-    return fill_state{FILL_DEMO, DEFAULT_REFINE, false, false, false};
 }
 
 int doubled_threshold(int threshold)
@@ -110,35 +72,35 @@ int halved_threshold(int threshold)
     return threshold > 1 ? threshold / 2 : 1;
 }
 
-bool apply_fill_keys(fill_state &fills, bool f5_down, bool asterisk_down, bool slash_down)
+bool apply_fill_keys(run_state &run, bool f5_down, bool asterisk_down, bool slash_down)
 {
-    const fill_state before = fills;
-    if (pressed(fills.f5_was_down, f5_down))
-        fills.fill = fills.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
-    if (pressed(fills.asterisk_was_down, asterisk_down))
-        fills.threshold = halved_threshold(fills.threshold);
-    if (pressed(fills.slash_was_down, slash_down))
-        fills.threshold = doubled_threshold(fills.threshold);
-    return fills.fill != before.fill || fills.threshold != before.threshold;
+    const int fill = run.fill, threshold = run.threshold;
+    if (pressed(run.f5_was_down, f5_down))
+        run.fill = run.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
+    if (pressed(run.asterisk_was_down, asterisk_down))
+        run.threshold = halved_threshold(run.threshold);
+    if (pressed(run.slash_was_down, slash_down))
+        run.threshold = doubled_threshold(run.threshold);
+    return run.fill != fill || run.threshold != threshold;
 }
 
-void fill_title(const fill_state &fills, char *title, int size)
+void fill_title(const run_state &run, char *title, int size)
 {
-    const char *fill = fills.fill == FILL_SHARP ? "sharp" : "demo";
-    if (fills.fill == FILL_DEMO && fills.threshold == DEFAULT_REFINE)
+    const char *fill = run.fill == FILL_SHARP ? "sharp" : "demo";
+    if (run.fill == FILL_DEMO && run.threshold == DEFAULT_REFINE)
         std::snprintf(title, size, "raylattice");
-    else if (fills.threshold == REFINE_NONE)
+    else if (run.threshold == REFINE_NONE)
         std::snprintf(title, size, "raylattice - %s fill, T none", fill);
     else
-        std::snprintf(title, size, "raylattice - %s fill, T %d", fill, fills.threshold);
+        std::snprintf(title, size, "raylattice - %s fill, T %d", fill, run.threshold);
 }
 
-long cast_frame_filled(loop_state &state, int fill, int threshold)
+long cast_frame_filled(run_state &run)
 {
-    if (fill != FILL_SHARP) {
-        cast_frame(state);
-        return LATTICE_COLUMNS * LATTICE_ROWS;
+    if (run.fill != FILL_SHARP) {
+        cast_frame(run);
+        return LATTICE_RAYS;
     }
-    advance_camera(state);
-    return sharp_fill(state.scene, threshold);
+    step_camera(run.cam, run.speed);
+    return sharp_fill(run.scene, run.cam, run.threshold, run.grids.sharp, run.grids.lattice);
 }

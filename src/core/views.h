@@ -23,7 +23,7 @@ enum {
 };
 
 // Black, dark blue, green, yellow and red at indices 0 to 4, black beyond.
-extern const grey_level error_palette[256];
+extern const palette error_palette;
 
 // max(|du|, |dv|), each difference taken modulo 2^16 as a signed 16-bit
 // value: coordinates 65,535 and 0 are 1 apart, as the wrap of the texture
@@ -62,55 +62,54 @@ inline void draw_error_thumbnail(const coord_grid &lattice, const coord_grid &ex
             put_dot(x / LATTICE_STEP, y / LATTICE_STEP, error_class(lattice.cell[x][y], exact.cell[x][y]));
 }
 
-// The picture of the frame just cast in the given view.  The exact and
-// error views need exact_grid cast for this frame (draw_view_frame does
-// it); grid holds the lattice picture's cells in every view.
+// The picture of the frame just cast in the run's view.  The exact and
+// error views need the exact grid cast for this frame (draw_view_frame
+// does it); the lattice grid holds the lattice picture's cells in every
+// view.
 template <class PutDot>
-inline void compose_view(int view, const loop_state &state, uint8_t *const *rows, PutDot put_dot)
+inline void compose_view(const run_state &run, uint8_t *const *rows, PutDot put_dot)
 {
-    if (view == VIEW_EXACT) {
-        compose_grid(exact_grid, rows);
-        if (state.show_thumbnail)
-            draw_thumbnail_of(exact_grid, put_dot);
-    } else if (view == VIEW_ERROR) {
-        compose_error_frame(grid, exact_grid, rows);
-        if (state.show_thumbnail)
-            draw_error_thumbnail(grid, exact_grid, put_dot);
+    const frame_grids &g = run.grids;
+    if (run.view == VIEW_EXACT) {
+        compose_grid(g.exact, rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(g.exact, put_dot);
+    } else if (run.view == VIEW_ERROR) {
+        compose_error_frame(g.lattice, g.exact, rows);
+        if (run.thumbnail)
+            draw_error_thumbnail(g.lattice, g.exact, put_dot);
     } else {
-        compose_picture(state, rows, put_dot);
+        compose_picture(run, rows, put_dot);
     }
 }
 
-inline void compose_view(int view, const loop_state &state, uint8_t *const *rows)
+inline void compose_view(const run_state &run, uint8_t *const *rows)
 {
-    compose_view(view, state, rows, dots_into(rows));
+    compose_view(run, rows, dots_into(rows));
 }
 
-// A frame up to its presentation in the given view, the lattice view's
-// grid made by the given fill (FILL_DEMO or FILL_SHARP, T the sharp fill's
-// threshold): the camera step and the fill, the exact cast of the same
-// camera when the view shows it, then compose_view; the error view then
-// shows that fill's error.  The lattice view with the demo's fill is
-// draw_frame: the same grid and picture, with the fill and the composition
-// in one pass.  Returns the rays the fill cast.
+// A frame up to its presentation in the run's view, the lattice view's
+// grid made by the run's fill: the camera step and the fill, the exact
+// cast of the same camera when the view shows it, then compose_view; the
+// error view then shows that fill's error.  The lattice view with the
+// demo's fill is draw_frame: the same grid and picture, with the fill and
+// the composition in one pass.  Returns the rays the fill cast.
 template <class PutDot>
-inline long draw_view_frame(loop_state &state, int view, int fill, int threshold, uint8_t *const *rows,
-                            PutDot put_dot)
+inline long draw_view_frame(run_state &run, uint8_t *const *rows, PutDot put_dot)
 {
-    if (view == VIEW_LATTICE && fill == FILL_DEMO) {
-        draw_frame(state, rows, put_dot);
-        return LATTICE_COLUMNS * LATTICE_ROWS;
+    if (run.view == VIEW_LATTICE && run.fill == FILL_DEMO) {
+        draw_frame(run, rows, put_dot);
+        return LATTICE_RAYS;
     }
-    const long rays = cast_frame_filled(state, fill, threshold);
-    if (view != VIEW_LATTICE)
-        cast_exact_view(state.scene, exact_grid);
-    compose_view(view, state, rows, put_dot);
+    const long rays = cast_frame_filled(run);
+    if (run.view != VIEW_LATTICE)
+        cast_exact_view(run.scene, run.cam, run.grids.exact);
+    compose_view(run, rows, put_dot);
     return rays;
 }
 
-// The same with the demo's fill and the thumbnail's dots written straight
-// into rows.
-inline void draw_view_frame(loop_state &state, int view, uint8_t *const *rows)
+// The same with the thumbnail's dots written straight into rows.
+inline long draw_view_frame(run_state &run, uint8_t *const *rows)
 {
-    draw_view_frame(state, view, FILL_DEMO, DEFAULT_REFINE, rows, dots_into(rows));
+    return draw_view_frame(run, rows, dots_into(rows));
 }

@@ -80,6 +80,10 @@ static bool parse_range(const std::string &text, int &first, int &last, std::str
         last = first;
         return true;
     }
+    if (trim(text.substr(0, dash)).empty() || trim(text.substr(dash + 1)).empty()) {
+        error = "'" + printable_arg(trim(text)) + "' is not a frame number or a range FIRST-LAST";
+        return false;
+    }
     if (!parse_frame_number(trim(text.substr(0, dash)), first, error) ||
         !parse_frame_number(trim(text.substr(dash + 1)), last, error))
         return false;
@@ -136,18 +140,15 @@ static bool parse_entry(const std::string &entry, std::string &error)
     return true;
 }
 
-// One line of the script: entries separated by ';', none of them empty.
+// One line of the script: entries separated by ';'.  An empty entry is
+// skipped as a blank line is, so a ';' may end a line as a line end may.
 static bool parse_line(const std::string &line, std::string &error)
 {
     size_t start = 0;
     for (;;) {
         const size_t semicolon = line.find(';', start);
         const std::string entry = line.substr(start, semicolon - start);
-        if (trim(entry).empty()) {
-            error = "empty entry in key script line '" + printable_arg(trim(line)) + "'";
-            return false;
-        }
-        if (!parse_entry(entry, error))
+        if (!trim(entry).empty() && !parse_entry(entry, error))
             return false;
         if (semicolon == std::string::npos)
             return true;

@@ -12,11 +12,12 @@ enum { MAX_FRAMES = 10000 };
 
 // Reads a script such as "0:F3;10-19:PLUS_PAD;40:BACKSPACE;60:ESC" or
 // "5:F2,MINUS_PAD".  Entries are separated by ';' or by line ends (LF or
-// CRLF; blank lines are skipped), each a frame or an inclusive range of
-// frames, ':', and one or more key names separated by ','.  Entries may
-// overlap; every key they name is down.  Frame numbers go up to INT_MAX;
-// frames past the end of a recording have no effect there.  Returns false
-// with a one-line reason in `error`.
+// CRLF); empty entries (blank lines, ";;", a ';' at the end) are skipped.
+// Each is a frame or an inclusive range of frames, ':', and one or more
+// key names separated by ','.  Entries may overlap; every key they name
+// is down.  Frame numbers go up to INT_MAX; frames past the end of a
+// recording have no effect there.  Returns false with a one-line reason
+// in `error`.
 bool parse_key_script(const char *script, std::string &error);
 
 // The keys held down when frame `frame` has been shown; they act from the

@@ -7,24 +7,24 @@
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_cast.h"
 
-float sphere_k()
+float sphere_k(const camera &cam)
 {
     const int r2 = sphere_radius * sphere_radius;
-    return (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y + (ext)cam_z * cam_z - r2);
+    return (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y + (ext)cam.z * cam.z - r2);
 }
 
-surface_point sphere_point(const vec3 &d, float k)
+surface_point sphere_point(const camera &cam, const vec3 &d, float k)
 {
     const int r = sphere_radius;
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
-    const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y + (ext)d.z * cam_z;
+    const ext h = (ext)d.x * cam.x + (ext)d.y * cam.y + (ext)d.z * cam.z;
     const ext b = h + h;
     ext t;
     if (!quadric_root(a, b, k, t))
         return surface_point{false, 0, 0};
-    const float hx = (float)(cam_x + t * d.x);
-    const ext hy = cam_y + t * d.y;
-    const float hz = (float)(cam_z + t * d.z);
+    const float hx = (float)(cam.x + t * d.x);
+    const ext hy = cam.y + t * d.y;
+    const float hz = (float)(cam.z + t * d.z);
 
     // Near a pole the unrounded hy can overshoot r by a few parts in
     // 10^8 (s and k were rounded to float); clamping keeps asin defined
@@ -42,17 +42,17 @@ surface_point sphere_point(const vec3 &d, float k)
     return surface_point{true, latitude, fabsl(longitude)};
 }
 
-tex_coord sphere_surface(const vec3 &d, float k)
+tex_coord sphere_surface(const camera &cam, const vec3 &d, float k)
 {
-    return truncate_point(sphere_point(d, k));
+    return truncate_point(sphere_point(cam, d, k));
 }
 
-void cast_sphere()
+void cast_sphere(const camera &cam, coord_grid &out)
 {
     if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_SPHERE);
+        vector_cast::cast_lattice(SCENE_SPHERE, cam, out);
         return;
     }
-    const float k = sphere_k();
-    walk_lattice([k](const vec3 &d) { return sphere_surface(d, k); });
+    const float k = sphere_k(cam);
+    walk_lattice(cam, out, [&cam, k](const vec3 &d) { return sphere_surface(cam, d, k); });
 }

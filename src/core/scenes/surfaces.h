@@ -23,21 +23,21 @@ inline tex_coord truncate_point(const surface_point &p)
     return tex_coord{truncate_coord(p.u), truncate_coord(p.v)};
 }
 
-// k of the tube quadric, formed once per call from the camera position.
-float tunnel_k();
-// The tube wall's u and v for the view ray d, before and after truncation;
-// 0, 0 for a miss.
-surface_point tunnel_point(const vec3 &d, float k);
-tex_coord tunnel_surface(const vec3 &d, float k);
+// k of the tube quadric, formed once per cast from the camera position.
+float tunnel_k(const camera &cam);
+// The tube wall's u and v for the view ray d from the camera, before and
+// after truncation; 0, 0 for a miss.
+surface_point tunnel_point(const camera &cam, const vec3 &d, float k);
+tex_coord tunnel_surface(const camera &cam, const vec3 &d, float k);
 
-// k of the sphere quadric, formed once per call from the camera position.
-float sphere_k();
-// The sphere's u and v for the view ray d, before and after truncation;
-// 0, 0 for a miss.
-surface_point sphere_point(const vec3 &d, float k);
-tex_coord sphere_surface(const vec3 &d, float k);
+// k of the sphere quadric, formed once per cast from the camera position.
+float sphere_k(const camera &cam);
+// The sphere's u and v for the view ray d from the camera, before and
+// after truncation; 0, 0 for a miss.
+surface_point sphere_point(const camera &cam, const vec3 &d, float k);
+tex_coord sphere_surface(const camera &cam, const vec3 &d, float k);
 
-// The floor's or ceiling's u and v for the view ray d, before and after
-// truncation; 0, 0 for a ray parallel to them.
-surface_point planes_point(const vec3 &d);
-tex_coord planes_surface(const vec3 &d);
+// The floor's or ceiling's u and v for the view ray d from the camera,
+// before and after truncation; 0, 0 for a ray parallel to them.
+surface_point planes_point(const camera &cam, const vec3 &d);
+tex_coord planes_surface(const camera &cam, const vec3 &d);

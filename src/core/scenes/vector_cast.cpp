@@ -14,8 +14,6 @@
 
 namespace VECTOR_NS {
 
-uint64_t fallback_rays;
-
 #ifdef RAYLATTICE_VECTOR_AUDIT
 void (*audit_sink)(const ray_record &);
 double audit_scale[DECISIONS];
@@ -49,6 +47,7 @@ namespace {
 // floats).
 struct frame_constants {
     coord_grid *out;
+    const camera *cam;
     int scene;
     float k;
     lanes m[3][3], abs_m[3][3];
@@ -237,14 +236,15 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
 
 tex_coord exact_cell(const frame_constants &c, int x, int y)
 {
-    const vec3 d = view_ray(x, y);
+    const camera &cam = *c.cam;
+    const vec3 d = view_ray(cam, x, y);
     switch (c.scene) {
     case SCENE_SPHERE:
-        return sphere_surface(d, c.k);
+        return sphere_surface(cam, d, c.k);
     case SCENE_PLANES:
-        return planes_surface(d);
+        return planes_surface(cam, d);
     default:
-        return tunnel_surface(d, c.k);
+        return tunnel_surface(cam, d, c.k);
     }
 }
 
@@ -261,9 +261,10 @@ void store_words(uint32_t *words, __m256d hit, __m128i u, __m128i v)
 typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
 
 // Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
-// and py; the lanes beyond n repeat the last.
+// and py; the lanes beyond n repeat the last.  Returns the rays cast
+// again by the extended-precision code.
 template <surface_cells surface>
-__attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
+__attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
                                          lanes py)
 {
     okay ok = all_okay(), ok_hit = all_okay();
@@ -276,6 +277,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
     store_words(words + 4, got.hit.h1, got.u.h1, got.v.h1);
     const int hit = mask_bits(got.hit);
     const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & 0xFF;
+    int fallbacks = 0;
     for (int j = 0; j < n; j++) {
         tex_coord &cell = c.out->cell[x[j]][y[j]];
 #ifdef RAYLATTICE_VECTOR_AUDIT
@@ -287,7 +289,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
 #endif
         if ((redo >> j) & 1) {
             cell = exact_cell(c, x[j], y[j]);
-            fallback_rays++;
+            fallbacks++;
         } else {
             cell.u = (uint16_t)words[j];
             cell.v = (uint16_t)(words[j] >> 16);
@@ -297,6 +299,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
     for (ray_record &r : audit_rays)
         r = ray_record{};
 #endif
+    return fallbacks;
 }
 
 // The view-plane coordinates as doubles, and the lattice as a list of
@@ -319,7 +322,7 @@ constexpr plane_table make_plane_table()
 
 constexpr plane_table plane_doubles = make_plane_table();
 
-enum { LATTICE_RAYS = LATTICE_COLUMNS * LATTICE_ROWS, LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
+enum { LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
 
 struct lattice_table {
     int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
@@ -345,14 +348,16 @@ constexpr lattice_table lattice = make_lattice_table();
 lanes load(const double *p) { return lanes{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
 
 template <surface_cells surface>
-void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count)
+long cast_all(const frame_constants &c, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count)
 {
+    long fallbacks = 0;
     if (x_first == 0 && x_step == LATTICE_STEP && x_count == LATTICE_COLUMNS && y_first == 0 &&
         y_step == LATTICE_STEP && y_count == LATTICE_ROWS) {
         for (int i = 0; i < LATTICE_RAYS; i += 8)
-            cast_batch<surface>(c, lattice.x + i, lattice.y + i, LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8,
-                                load(lattice.px + i), load(lattice.py + i));
-        return;
+            fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i,
+                                             LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8, load(lattice.px + i),
+                                             load(lattice.py + i));
+        return fallbacks;
     }
     int x[8], y[8], n = 0;
     if (x_step == 1 && x_count % 8 == 0) {
@@ -363,10 +368,11 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
             for (int i = 0; i < x_count; i += 8) {
                 for (int k = 0; k < 8; k++)
                     x[k] = x_first + i + k;
-                cast_batch<surface>(c, x, y, 8, load(plane_doubles.x + x_first + i), all(plane_doubles.y[row]));
+                fallbacks += cast_batch<surface>(c, x, y, 8, load(plane_doubles.x + x_first + i),
+                                                 all(plane_doubles.y[row]));
             }
         }
-        return;
+        return fallbacks;
     }
     alignas(32) double px[8], py[8];
     for (int j = 0; j < y_count; j++)
@@ -376,7 +382,7 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
             px[n] = plane_doubles.x[x[n]];
             py[n] = plane_doubles.y[y[n]];
             if (++n == 8) {
-                cast_batch<surface>(c, x, y, 8, load(px), load(py));
+                fallbacks += cast_batch<surface>(c, x, y, 8, load(px), load(py));
                 n = 0;
             }
         }
@@ -387,8 +393,9 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
             px[i] = px[n - 1];
             py[i] = py[n - 1];
         }
-        cast_batch<surface>(c, x, y, n, load(px), load(py));
+        fallbacks += cast_batch<surface>(c, x, y, n, load(px), load(py));
     }
+    return fallbacks;
 }
 
 } // namespace
@@ -398,9 +405,9 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
 // 2^-83, so a rotated component that is not 0 is at least 2^-83, the
 // length below 2^33, and every quotient of normalize at least 2^-116, a
 // normal float.  Any other matrix is left to the exact code.
-static bool matrix_in_range()
+static bool matrix_in_range(const mat3 &matrix)
 {
-    for (const auto &row : view_matrix.m)
+    for (const auto &row : matrix.m)
         for (float m : row) {
             const float a = m < 0 ? -m : m;
             if (m != 0 && !(a >= 0x1p-30f && a <= 0x1p30f))
@@ -409,42 +416,41 @@ static bool matrix_in_range()
     return true;
 }
 
-void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count,
-                 coord_grid &out)
+long cast_pixels(int scene, const camera &cam, int x_first, int x_step, int x_count, int y_first, int y_step,
+                 int y_count, coord_grid &out)
 {
     frame_constants c;
     c.out = &out;
+    c.cam = &cam;
     c.scene = scene;
-    c.k = scene == SCENE_SPHERE ? sphere_k() : scene == SCENE_PLANES ? 0.0f : tunnel_k();
-    if (!matrix_in_range()) {
+    c.k = scene == SCENE_SPHERE ? sphere_k(cam) : scene == SCENE_PLANES ? 0.0f : tunnel_k(cam);
+    if (!matrix_in_range(cam.matrix)) {
         for (int j = 0; j < y_count; j++)
             for (int i = 0; i < x_count; i++) {
                 const int x = x_first + i * x_step, y = y_first + j * y_step;
                 out.cell[x][y] = exact_cell(c, x, y);
-                fallback_rays++;
             }
-        return;
+        return (long)x_count * y_count;
     }
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
-            c.m[i][j] = all(view_matrix.m[i][j]);
+            c.m[i][j] = all(cam.matrix.m[i][j]);
             c.abs_m[i][j] = vabs(c.m[i][j]);
         }
-    c.cx = all(cam_x);
-    c.cy = all(cam_y);
-    c.cz = all(cam_z);
+    c.cx = all(cam.x);
+    c.cy = all(cam.y);
+    c.cz = all(cam.z);
     c.kv = all(c.k);
     if (scene == SCENE_SPHERE)
-        cast_all<sphere_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
-    else if (scene == SCENE_PLANES)
-        cast_all<planes_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
-    else
-        cast_all<tunnel_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+        return cast_all<sphere_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+    if (scene == SCENE_PLANES)
+        return cast_all<planes_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+    return cast_all<tunnel_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
 }
 
-void cast_lattice(int scene)
+void cast_lattice(int scene, const camera &cam, coord_grid &out)
 {
-    cast_pixels(scene, 0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS, grid);
+    cast_pixels(scene, cam, 0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS, out);
 }
 
 } // namespace VECTOR_NS

@@ -53,29 +53,28 @@ void normalize(vec3 &v)
     v.z = (float)(v.z / (ext)len);
 }
 
-
-vec3 view_ray(int x, int y)
+vec3 view_ray(const camera &cam, int x, int y)
 {
     vec3 d;
     d.x = view_plane_xy.x[x];
     d.y = view_plane_xy.y[y];
     d.z = 1.0f;
-    apply_matrix(d, d, view_matrix);
+    apply_matrix(d, d, cam.matrix);
     normalize(d);
     return d;
 }
 
-void cast_scene(int scene)
+void cast_lattice(int scene, const camera &cam, coord_grid &out)
 {
     switch (scene) {
     case SCENE_SPHERE:
-        cast_sphere();
+        cast_sphere(cam, out);
         break;
     case SCENE_PLANES:
-        cast_planes();
+        cast_planes(cam, out);
         break;
     default:
-        cast_tunnel();
+        cast_tunnel(cam, out);
         break;
     }
 }
