@@ -1015,6 +1015,7 @@ TEST_F(recorder, help_and_version_come_before_everything_else)
     const std::string version = std::string("raylattice-record ") + RAYLATTICE_VERSION +
                                 "\n"
                                 "Copyright (C) 2026 the raylattice developers\n"
+                                "extended: " + EXT_KIND + "\n"
                                 "License Expat (MIT): <https://opensource.org/license/mit>\n"
                                 "This is free software: you are free to change and redistribute it.\n"
                                 "There is NO WARRANTY, to the extent permitted by law.\n";

@@ -158,7 +158,7 @@ TEST(TruncateCoord, LowSixteenBitsOfTheTruncatedValue)
         {__builtin_nanl(""), 0},
     };
     for (const truncate_case &c : cases)
-        EXPECT_EQ(truncate_coord(c.value), c.stored) << "value " << (long double)c.value;
+        EXPECT_EQ(truncate_coord(c.value), c.stored) << "value " << (double)c.value;
 }
 
 } // namespace

@@ -90,7 +90,7 @@ trace exact_trace(scene_id scene, int x, int y)
         note(audit::PLANE_U, hx);
         note(audit::HIT_Z_FLOAT, cam.z + t_hit * d[2]);
         const float hz = (float)(cam.z + t_hit * d[2]);
-        t.cell = tex_coord{truncate_coord(fabsl(hx)), truncate_coord(fabsl((ext)hz))};
+        t.cell = tex_coord{truncate_coord(ext_abs(hx)), truncate_coord(ext_abs((ext)hz))};
         return t;
     }
     const bool sphere = scene == SCENE_SPHERE;
@@ -115,9 +115,9 @@ trace exact_trace(scene_id scene, int x, int y)
     const float hz = (float)(cam.z + t_hit * d[2]);
     if (!sphere) {
         const ext hx = cam.x + t_hit * d[0], hy = cam.y + t_hit * d[1];
-        const ext angle = fabsl(atan2((double)hy, (double)hx) * 256 / pi);
+        const ext angle = ext_abs(atan2((double)hy, (double)hx) * 256 / pi);
         note(audit::TUBE_U, angle);
-        t.cell = tex_coord{truncate_coord(angle), truncate_coord(fabsl((ext)hz))};
+        t.cell = tex_coord{truncate_coord(angle), truncate_coord(ext_abs((ext)hz))};
         return t;
     }
     note(audit::HIT_X_FLOAT, cam.x + t_hit * d[0]);
@@ -126,7 +126,7 @@ trace exact_trace(scene_id scene, int x, int y)
     double q = (double)(hy / SPHERE.size);
     q = q > 1 ? 1 : q < -1 ? -1 : q;
     const ext latitude = 128 * (ext)asin(q) + 128;
-    const ext longitude = fabsl(atan2((double)hz, (double)hx) * 256 / pi);
+    const ext longitude = ext_abs(atan2((double)hz, (double)hx) * 256 / pi);
     note(audit::LATITUDE_U, latitude);
     note(audit::LONGITUDE_V, longitude);
     t.cell = tex_coord{truncate_coord(latitude), truncate_coord(longitude)};
@@ -173,12 +173,12 @@ int64_t outcome(int decision, ext value)
     case audit::NEAR_POSITIVE:
         return value > 0;
     case audit::PLANE_U:
-        value = fabsl(value);
+        value = ext_abs(value);
         [[fallthrough]];
     case audit::TUBE_U:
     case audit::LATITUDE_U:
     case audit::LONGITUDE_V:
-        return fabsl(value) < 0x1p62L ? (int64_t)value : INT64_MIN;
+        return ext_abs(value) < 0x1p62L ? (int64_t)value : INT64_MIN;
     default: {
         const float f = (float)value;
         uint32_t bits;
@@ -243,9 +243,9 @@ void record(const audit::ray_record &r)
         if (!want.seen[d] || !r.d[d].seen)
             continue;
         const ext v = r.d[d].v, X = want.X[d], W = r.d[d].widened;
-        if (!std::isfinite(r.d[d].v) || !std::isfinite(W))
+        if (!std::isfinite(r.d[d].v) || !std::isfinite(r.d[d].widened))
             break;
-        const ext diff = fabsl(v - X);
+        const ext diff = ext_abs(v - X);
         const double ratio = diff == 0 ? 0 : r.d[d].e > 0 ? (double)(diff / r.d[d].e) : INFINITY;
         t.worst[d] = std::fmax(t.worst[d], ratio);
         t.checked[d]++;
@@ -343,7 +343,7 @@ void cast_constructed_ties(tally &t)
         if (px == 0)
             continue;
         const float m0 = (float)(1 / (ext)px);
-        const ext eta = fabsl((ext)m0 * px - 1);
+        const ext eta = ext_abs((ext)m0 * px - 1);
         if (!(eta > 0x1p-40L && eta < 0x1p-29L))
             continue;
         const float m2s[] = {16777216.0f, 16777218.0f};
@@ -397,7 +397,7 @@ void cast_constructed_ties(tally &t)
             for (int step = 0; step < 5; step++, y = std::nextafter(y, 1000.0f)) {
                 cam.y = y;
                 const ext t_hit = (PLANES.size - (ext)cam.y) / d.y;
-                const ext off = fabsl(cam.z + t_hit * d.z - (16777216.0L + m));
+                const ext off = ext_abs(cam.z + t_hit * d.z - (16777216.0L + m));
                 if (off > 0 && off < 0x1p-29L) {
                     cast_audited(SCENE_PLANES, LATTICE_STEP, t);
                     found++;

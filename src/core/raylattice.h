@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-// All intermediate arithmetic is carried in the x87 80-bit format (64-bit
-// significand); values are rounded to float only where the code says so,
-// because those rounding points decide the integer u and v of a ray.
-typedef long double ext;
+// All intermediate arithmetic is carried in ext, the x87 80-bit format
+// (64-bit significand); values are rounded to float only where the code
+// says so, because those rounding points decide the integer u and v of a
+// ray.
+#include "core/ext/extended.h"
 
 struct vec3 {
     float x, y, z;

@@ -42,7 +42,7 @@ const ext OUT_OF_RANGE = 18446744073709551616.0L;
 
 ext tame(ext value)
 {
-    return fabsl(value) < OUT_OF_RANGE ? value : OUT_OF_RANGE;
+    return ext_abs(value) < OUT_OF_RANGE ? value : OUT_OF_RANGE;
 }
 
 bool cast_already(const sharp_scratch &s, int x, int y)
@@ -89,7 +89,7 @@ const ext DOUBLE_RANGE = 1073741824.0L;
 bool fits_double(const sample *const c[4])
 {
     for (int k = 0; k < 4; k++)
-        if (!(fabsl(c[k]->u) < DOUBLE_RANGE && fabsl(c[k]->v) < DOUBLE_RANGE))
+        if (!(ext_abs(c[k]->u) < DOUBLE_RANGE && ext_abs(c[k]->v) < DOUBLE_RANGE))
             return false;
     return true;
 }
@@ -175,7 +175,7 @@ bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4],
     // by pair and written so that a NaN splits.
     for (int a = 0; a < 4; a++)
         for (int b = a + 1; b < 4; b++)
-            if (!(fabsl(*u[a] - *u[b]) <= threshold && fabsl(*v[a] - *v[b]) <= threshold))
+            if (!(ext_abs(*u[a] - *u[b]) <= threshold && ext_abs(*v[a] - *v[b]) <= threshold))
                 return true;
     return false;
 }

@@ -28,7 +28,7 @@ surface_point planes_point(const camera &cam, const vec3 &d, float)
     const float hz = (float)(cam.z + t * d.z);
     // Toward the horizon t grows without limit; truncate_coord stores
     // 0 once a coordinate leaves the 64-bit range.
-    return surface_point{true, fabsl(hx), fabsl((ext)hz)};
+    return surface_point{true, ext_abs(hx), ext_abs((ext)hz)};
 }
 
 surface_point planes_ray(const scene_frame &frame, int x, int y)

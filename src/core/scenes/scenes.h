@@ -32,7 +32,7 @@ void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out);
 // A floating-point coordinate as the grid stores it: truncated toward zero
 // to a signed 64-bit integer, of which the low 16 bits are kept (a negative
 // value in two's complement).  Inline: every ray takes two, and a call
-// passes the long double through memory.
+// passes the extended value through memory.
 inline uint16_t truncate_coord(ext value)
 {
     // Beyond +-2^63 (and for infinities and NaN, which fail the test) the

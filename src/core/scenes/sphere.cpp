@@ -38,7 +38,7 @@ surface_point sphere_point(const camera &cam, const vec3 &d, float k)
     // gives for the signed zeros there.
     const ext theta = atan2((double)hz, (double)hx);
     const ext longitude = theta * 256 / 3.141592653589793;
-    return surface_point{true, latitude, fabsl(longitude)};
+    return surface_point{true, latitude, ext_abs(longitude)};
 }
 
 surface_point sphere_ray(const scene_frame &frame, int x, int y)

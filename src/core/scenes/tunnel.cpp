@@ -28,7 +28,7 @@ surface_point tunnel_point(const camera &cam, const vec3 &d, float k)
     const float hz = (float)(cam.z + t * d.z);
     const ext theta = atan2((double)hy, (double)hx);
     const ext angle = theta * 256 / 3.141592653589793;
-    return surface_point{true, fabsl(angle), fabsl((ext)hz)};
+    return surface_point{true, ext_abs(angle), ext_abs((ext)hz)};
 }
 
 // Here, beside tunnel_point, so that the caster inlines it whole.
