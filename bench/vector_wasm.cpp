@@ -9,24 +9,24 @@
 
 #include "core/camera.h"
 #include "core/raylattice.h"
-#include "core/scenes/scenes.h"
-#include "core/scenes/surfaces.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/vector_cast.h"
 
 namespace {
 
 struct scene_path {
     const char *name;
-    int scene, speed, lead_in;
+    const scene_def &scene;
+    int speed, lead_in;
 };
 
 // As frame_bench walks them: at speed 0 the camera sways inside the
 // sphere; at speed 2 it leaves the sphere after 300 frames.
 const scene_path paths[] = {
-    {"tunnel", SCENE_TUNNEL, 15, 0},
-    {"sphere_inside", SCENE_SPHERE, 0, 0},
-    {"sphere_outside", SCENE_SPHERE, 2, 350},
-    {"planes", SCENE_PLANES, 15, 0},
+    {"tunnel", TUNNEL, 15, 0},
+    {"sphere_inside", SPHERE, 0, 0},
+    {"sphere_outside", SPHERE, 2, 350},
+    {"planes", PLANES, 15, 0},
 };
 
 const int FRAMES = 512, VIEW_EVERY = 64;
@@ -38,28 +38,17 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void exact_cast(int scene, const camera &cam, int step, int columns, int rows, coord_grid &out)
-{
-    const float k = scene == SCENE_SPHERE ? sphere_k(cam) : tunnel_k(cam);
-    for (int j = 0; j < rows; j++)
-        for (int i = 0; i < columns; i++) {
-            const vec3 d = view_ray(cam, i * step, j * step);
-            out.cell[i * step][j * step] = scene == SCENE_SPHERE   ? sphere_surface(cam, d, k)
-                                           : scene == SCENE_PLANES ? planes_surface(cam, d)
-                                                                   : tunnel_surface(cam, d, k);
-        }
-}
-
 // FNV-1a over every cell the extended casters gave, to set against a
-// native build's: long double is IEEE quad in wasm32, not x87's format.
+// native build's (in wasm32 ext is the software 80-bit type).
 uint64_t cells_hash = 14695981039346656037u;
 
-long differing(int step, int columns, int rows)
+long differing(const pixel_set &pixels)
 {
     long wrong = 0;
-    for (int j = 0; j < rows; j++)
-        for (int i = 0; i < columns; i++) {
-            const tex_coord a = got.cell[i * step][j * step], b = want.cell[i * step][j * step];
+    for (int j = 0; j < pixels.y_count; j++)
+        for (int i = 0; i < pixels.x_count; i++) {
+            const int x = pixels.x_first + i * pixels.x_step, y = pixels.y_first + j * pixels.y_step;
+            const tex_coord a = got.cell[x][y], b = want.cell[x][y];
             wrong += a.u != b.u || a.v != b.v;
             cells_hash = (cells_hash ^ ((uint32_t)b.u | (uint32_t)b.v << 16)) * 1099511628211u;
         }
@@ -72,16 +61,16 @@ struct timing {
     long fallbacks = 0;
 };
 
-void cast_both(int scene, const camera &cam, int step, int columns, int rows, timing &t)
+void cast_both(const scene_def &scene, const camera &cam, const pixel_set &pixels, timing &t)
 {
     auto start = std::chrono::steady_clock::now();
-    t.fallbacks += vector_cast::cast_pixels(scene, cam, 0, step, columns, 0, step, rows, got);
+    t.fallbacks += scene.cast_vector(cam, pixels, got);
     t.vector_s += seconds_since(start);
     start = std::chrono::steady_clock::now();
-    exact_cast(scene, cam, step, columns, rows, want);
+    scene.cast(frame_of(scene, cam), pixels, want);
     t.exact_s += seconds_since(start);
-    t.rays += (long)columns * rows;
-    t.wrong += differing(step, columns, rows);
+    t.rays += (long)pixels.x_count * pixels.y_count;
+    t.wrong += differing(pixels);
 }
 
 void report(const char *what, const char *name, const timing &t, int casts)
@@ -104,9 +93,9 @@ int main()
         timing lattice, view;
         for (int f = 0; f < FRAMES; f++) {
             step_camera(cam, speed);
-            cast_both(p.scene, cam, LATTICE_STEP, LATTICE_COLUMNS, LATTICE_ROWS, lattice);
+            cast_both(p.scene, cam, LATTICE_PIXELS, lattice);
             if (f % VIEW_EVERY == 0)
-                cast_both(p.scene, cam, 1, VIEW_WIDTH, VIEW_HEIGHT, view);
+                cast_both(p.scene, cam, VIEW_PIXELS, view);
         }
         report("lattice", p.name, lattice, FRAMES);
         report("view", p.name, view, FRAMES / VIEW_EVERY);
