@@ -93,7 +93,12 @@ static inline lanes vabs(lanes x) { EACH(std::fabs(x.d[l])); }
 static inline lanes add(lanes a, lanes b) { EACH(a.d[l] + b.d[l]); }
 static inline lanes sub(lanes a, lanes b) { EACH(a.d[l] - b.d[l]); }
 static inline lanes mul(lanes a, lanes b) { EACH(a.d[l] * b.d[l]); }
-static inline lanes div(lanes a, lanes b) { EACH(a.d[l] / b.d[l]); }
+// A zero divisor gives the IEEE infinity (NaN for 0 / 0) on purpose, as
+// the division instructions of the other layers do: every lane where it
+// happens is cleared by the test that reads the quotient (a room or a
+// length not above 0), so the sanitizer's check is off for the quotients.
+#define IEEE_QUOTIENT __attribute__((no_sanitize("float-divide-by-zero")))
+IEEE_QUOTIENT static inline lanes div(lanes a, lanes b) { EACH(a.d[l] / b.d[l]); }
 static inline lanes mul_add(lanes a, lanes b, lanes c) { return add(mul(a, b), c); }
 static inline lanes vsqrt(lanes a) { EACH(std::sqrt(a.d[l])); }
 // As minpd and maxpd: the second operand where either is NaN or both are
@@ -139,10 +144,10 @@ static inline int okay_bits(const okay &ok) { return mask_bits(ok.wide); }
 
 // A correctly rounded quotient: within u of 1/x (relative) while 1/x is a
 // normal double, 0 < x < 2^1022; infinite at 0.
-static inline lanes reciprocal_estimate(lanes x) { EACH(1.0 / x.d[l]); }
+IEEE_QUOTIENT static inline lanes reciprocal_estimate(lanes x) { EACH(1.0 / x.d[l]); }
 
 // Two correct roundings: within 2.1u of 1/sqrt(x) for 0 < x < 2^1022.
-static inline lanes inverse_sqrt_estimate(lanes x) { EACH(1.0 / std::sqrt(x.d[l])); }
+IEEE_QUOTIENT static inline lanes inverse_sqrt_estimate(lanes x) { EACH(1.0 / std::sqrt(x.d[l])); }
 
 // float(lo) widened, keeping in ok the lanes where lo and hi round to the
 // same float bit for bit: equal and of one sign (a zero's included), and
@@ -212,5 +217,6 @@ static inline void store_cells(uint32_t *words, lanes hit, ints u, ints v)
 }
 
 #undef EACH
+#undef IEEE_QUOTIENT
 
 } // namespace VECTOR_NS
