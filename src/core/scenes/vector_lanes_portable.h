@@ -52,30 +52,16 @@ struct okay {
     lanes wide;
 };
 
-static inline uint64_t bits_of(double x)
+// The bits of x as a value of the type To of its size.
+template <typename To, typename From> static inline To same_bits(From x)
 {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
+    static_assert(sizeof(To) == sizeof(From), "a reinterpretation of bits");
+    To y;
+    std::memcpy(&y, &x, sizeof y);
+    return y;
 }
-static inline double from_bits(uint64_t b)
-{
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-static inline uint32_t float_bits(float x)
-{
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-static inline float float_from_bits(uint32_t b)
-{
-    float x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+static inline uint64_t bits_of(double x) { return same_bits<uint64_t>(x); }
+static inline double from_bits(uint64_t b) { return same_bits<double>(b); }
 static inline bool is_set(double m) { return bits_of(m) >> 63; }
 
 #define EACH(expr)                                                                                                     \
@@ -174,8 +160,8 @@ static inline lanes float_and_midpoints(lanes x, lanes &m_lo, lanes &m_hi)
     for (int l = 0; l < LANES; l++) {
         const float r = (float)x.d[l];
         f.d[l] = r;
-        m_lo.d[l] = ((double)r + float_from_bits(float_bits(r) - 1)) * 0.5;
-        m_hi.d[l] = ((double)r + float_from_bits(float_bits(r) + 1)) * 0.5;
+        m_lo.d[l] = ((double)r + same_bits<float>(same_bits<uint32_t>(r) - 1)) * 0.5;
+        m_hi.d[l] = ((double)r + same_bits<float>(same_bits<uint32_t>(r) + 1)) * 0.5;
     }
     return f;
 }
