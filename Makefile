@@ -9,6 +9,8 @@ TEST_BUILD := build-test
 SANITIZE_BUILD := build-test-sanitize
 BENCH_BUILD := build-bench
 DEB_BUILD := build-deb
+ARM64_BUILD := build-arm64
+ARM64_TEST_BUILD := build-test-arm64
 # Where `make deb` leaves the package: this folder.
 DEB_DIR := $(CURDIR)
 # What installs the packages a target needs: install_test.py runs make deb
@@ -16,9 +18,10 @@ DEB_DIR := $(CURDIR)
 # Split into words, unlike the folders.
 INSTALL_DEPS := scripts/install-deps
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-export RUN_BUILD TEST_BUILD SANITIZE_BUILD BENCH_BUILD DEB_BUILD DEB_DIR INSTALL_DEPS JOBS
+export RUN_BUILD TEST_BUILD SANITIZE_BUILD BENCH_BUILD DEB_BUILD ARM64_BUILD ARM64_TEST_BUILD DEB_DIR INSTALL_DEPS \
+	JOBS
 
-.PHONY: run test bench deb clean
+.PHONY: run test bench deb arm64 clean
 
 # The demo alone needs neither the test libraries nor the recorder's.  It
 # runs paced at 70 frames per second in the largest window the desktop holds.
@@ -56,5 +59,14 @@ deb:
 	cmake --build "$$DEB_BUILD" -j "$$JOBS"
 	cmake --build "$$DEB_BUILD" --target deb
 
+# The recorder cross-built for 64-bit ARM Linux with Debian's cross
+# compiler; scripts/arm64-record runs it under qemu-aarch64.
+arm64:
+	$$INSTALL_DEPS arm64
+	cmake -S . -B "$$ARM64_BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build "$$ARM64_BUILD" -j "$$JOBS" --target raylattice-record
+
 clean:
-	rm -rf "$$RUN_BUILD" "$$TEST_BUILD" "$$SANITIZE_BUILD" "$$BENCH_BUILD" "$$DEB_BUILD"
+	rm -rf "$$RUN_BUILD" "$$TEST_BUILD" "$$SANITIZE_BUILD" "$$BENCH_BUILD" "$$DEB_BUILD" "$$ARM64_BUILD" \
+		"$$ARM64_TEST_BUILD"
