@@ -9,19 +9,10 @@
 
 namespace vector_cast {
 
-long cast_pixels(int, const camera &, int, int, int, int, int, int, coord_grid &)
-{
-    __builtin_trap();
-}
-
-void cast_lattice(int, const camera &, coord_grid &)
-{
-    __builtin_trap();
-}
+long cast_tunnel(const camera &, const pixel_set &, coord_grid &) { __builtin_trap(); }
+long cast_sphere(const camera &, const pixel_set &, coord_grid &) { __builtin_trap(); }
+long cast_planes(const camera &, const pixel_set &, coord_grid &) { __builtin_trap(); }
 
 } // namespace vector_cast
 
-void fill_and_compose_avx2(coord_grid &, uint8_t *const *)
-{
-    __builtin_trap();
-}
+void fill_and_compose_avx2(coord_grid &, uint8_t *const *) { __builtin_trap(); }
