@@ -31,6 +31,8 @@ run:
 	cmake --build "$$RUN_BUILD" -j "$$JOBS" --target raylattice
 	"$$RUN_BUILD/raylattice" --fps 70 --scale auto
 
+# After the native suites, the ARM64 build's own under qemu (tests/cross):
+# the pinned frames, the long runs and the recorder against the native one.
 test:
 	$$INSTALL_DEPS test
 	cmake -S . -B "$$TEST_BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
@@ -40,6 +42,12 @@ test:
 		-DRAYLATTICE_SANITIZE=ON
 	cmake --build "$$SANITIZE_BUILD" -j "$$JOBS"
 	ctest --test-dir "$$SANITIZE_BUILD" --output-on-failure -j "$$JOBS" -LE e2e
+	$$INSTALL_DEPS arm64
+	cmake -S . -B "$$ARM64_TEST_BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+		-DRAYLATTICE_NATIVE_RECORDER="$$(cd "$$TEST_BUILD" && pwd)/raylattice-record"
+	cmake --build "$$ARM64_TEST_BUILD" -j "$$JOBS"
+	ctest --test-dir "$$ARM64_TEST_BUILD" --output-on-failure -j "$$JOBS"
 
 # Benchmarks in their own Release build: every stage and scene against the
 # per-pixel and memory baselines, then the frame rate on screen under Xvfb.
