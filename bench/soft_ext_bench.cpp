@@ -1,7 +1,10 @@
 // The cost of one soft_ext operation against the x87's, in ns: each
 // benchmark runs one operation over 1024 pairs of operands of the kind the
 // casters meet (normal, of either sign, within a few binades of each
-// other), so its figure is throughput, with the operands in L1.
+// other), with the operands in L1.  The bench_* figures are throughput
+// (every result stored, so the x87 pays its 80-bit loads and stores); the
+// chain_* figures are latency, each result the next operation's operand,
+// as in the casters' expressions, where the x87 keeps it in a register.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,6 +45,40 @@ void run(benchmark::State &state, Op op)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * PAIRS);
+}
+
+// acc = op(acc, a[i]) through the whole array.
+template <typename T, typename Op>
+void chain(benchmark::State &state, Op op)
+{
+    operand_pairs<T> p;
+    for (auto _ : state) {
+        T acc = p.b[0];
+        for (int i = 0; i < PAIRS; i++)
+            acc = op(acc, p.a[i]);
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetItemsProcessed(state.iterations() * PAIRS);
+}
+
+template <typename T>
+void chain_add(benchmark::State &state)
+{
+    chain<T>(state, [](T acc, T a) { return acc + a; });
+}
+
+// Operands of magnitude 2^-8 to 2^8: a product or quotient chain of 1024
+// stays far inside the exponent range.
+template <typename T>
+void chain_mul(benchmark::State &state)
+{
+    chain<T>(state, [](T acc, T a) { return acc * a; });
+}
+
+template <typename T>
+void chain_div(benchmark::State &state)
+{
+    chain<T>(state, [](T acc, T a) { return acc / a; });
 }
 
 template <typename T>
@@ -106,6 +143,9 @@ BOTH(bench_mul);
 BOTH(bench_div);
 BOTH(bench_sqrt);
 BOTH(bench_to_float);
+BOTH(chain_add);
+BOTH(chain_mul);
+BOTH(chain_div);
 
 }  // namespace
 
