@@ -42,9 +42,3 @@ enum {
 struct coord_grid {
     tex_coord cell[GRID_COLUMNS][GRID_ROWS];
 };
-
-enum { SCENE_TUNNEL = 1, SCENE_SPHERE = 2, SCENE_PLANES = 3 };
-
-inline constexpr int tunnel_radius = 256;
-inline constexpr int plane_height = 256;
-inline constexpr int sphere_radius = 600;
