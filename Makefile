@@ -3,7 +3,7 @@
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench deb clean
+.PHONY: run test bench deb clean web
 
 # The demo alone needs neither the test libraries nor the recorder's.  It
 # runs paced at 70 frames per second in the largest window the desktop holds.
@@ -41,6 +41,17 @@ deb:
 		-DRAYLATTICE_PACKAGE=ON -DRAYLATTICE_DEB_DIR=$(DEB_DIR)
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cmake --build $(DEB_BUILD) --target deb
+
+# The demo in a web page: the core built for wasm32-wasi in a CMake tree of
+# its own, the page in build-web/site, served on the loopback address
+# until Ctrl-C.
+WEB_BUILD := build-web
+web:
+	scripts/install-deps web
+	cmake -S src/web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm32-wasi.cmake
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	node src/web/serve.mjs $(WEB_BUILD)/site 8070
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize build-bench $(DEB_BUILD)
