@@ -13,6 +13,10 @@ char page_title[48];
 
 void set_up_page_frame()
 {
+    // The camera as a process starts it: the page can start a run again
+    // without being loaded again.
+    cam_x = cam_y = cam_z = 0.0f;
+    angle_x = angle_y = angle_z = 0.0f;
     build_texture();
     build_palette();
     std::memset(page_pixels, 0, sizeof page_pixels);

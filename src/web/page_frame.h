@@ -15,7 +15,8 @@ extern uint8_t *page_rows[VIEW_HEIGHT];
 // Entry k as the bytes red, green, blue, alpha of an RGBA canvas pixel.
 extern uint8_t page_palette[256][4];
 
-// The texture, the palettes, the rows and a black frame.
+// The camera at its start, the texture, the palettes, the rows and a
+// black frame.
 void set_up_page_frame();
 
 // The grey palette, or the error view's colours while it is shown, each

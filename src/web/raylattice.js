@@ -169,12 +169,20 @@ function makePicture(wasm, screen) {
   };
 }
 
+// The stage's size in device pixels: the browser's own count where it
+// has one that agrees with the CSS size (under an emulated pixel ratio
+// Chromium counts CSS pixels there), else the CSS size times the ratio.
 function watchStageSize(stage, picture) {
   const observer = new ResizeObserver(([entry]) => {
     const ratio = window.devicePixelRatio || 1;
+    let width = Math.round(entry.contentRect.width * ratio);
+    let height = Math.round(entry.contentRect.height * ratio);
     const device = entry.devicePixelContentBoxSize?.[0];
-    if (device) picture.fit(device.inlineSize, device.blockSize);
-    else picture.fit(Math.round(entry.contentRect.width * ratio), Math.round(entry.contentRect.height * ratio));
+    if (device && Math.abs(device.inlineSize - width) <= 1 && Math.abs(device.blockSize - height) <= 1) {
+      width = device.inlineSize;
+      height = device.blockSize;
+    }
+    picture.fit(width, height);
   });
   try {
     observer.observe(stage, { box: "device-pixel-content-box" });
@@ -259,8 +267,15 @@ function runDemo(wasm, page, picture, keys) {
     page.viewButton.firstChild.textContent = `View: ${VIEW_NAMES[wasm.view()]} `;
   }
 
+  // The canvas says which frame it shows, counted from 0.
+  function show() {
+    picture.show();
+    page.screen.dataset.frame = wasm.frames() - 1;
+  }
+
   function start() {
     wasm.start();
+    delete page.screen.dataset.frame;
     picture.loadPalette();
     showTitle();
     showView();
@@ -295,7 +310,7 @@ function runDemo(wasm, page, picture, keys) {
     for (let k = 0; k < due; k++) {
       wasm.frame();
       const newest = k === due - 1 || performance.now() - now > FRAME_MS;
-      if (newest) picture.show();
+      if (newest) show();
       schedule.frame++;
       const changes = wasm.controls(keys.poll());
       if (changes & PALETTE_CHANGED) {
@@ -304,7 +319,7 @@ function runDemo(wasm, page, picture, keys) {
       }
       if (changes & TITLE_CHANGED) showTitle();
       if (changes & RUN_ENDS) {
-        if (!newest) picture.show();
+        if (!newest) show();
         end();
         return;
       }
@@ -364,6 +379,7 @@ function runTest(wasm, page, picture, query) {
       return;
     }
     picture.show();
+    page.screen.dataset.frame = frames - 1;
     page.hashes.textContent = lines.join("\n") + "\n";
     page.summary.textContent = cString(wasm, wasm.summary(frames, work / 1000));
     page.ended.hidden = false;
