@@ -11,7 +11,6 @@ set(CMAKE_C_COMPILER ${RAYLATTICE_WASM_CLANG})
 set(CMAKE_CXX_COMPILER ${RAYLATTICE_WASM_CLANGXX})
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
-set(CMAKE_EXECUTABLE_SUFFIX .wasm)
 
 # Nothing of the build machine's own libraries or headers may be found.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
