@@ -184,11 +184,24 @@ function watchStageSize(stage, picture) {
     }
     picture.fit(width, height);
   });
-  try {
-    observer.observe(stage, { box: "device-pixel-content-box" });
-  } catch {
-    observer.observe(stage);
-  }
+  const observe = () => {
+    try {
+      observer.observe(stage, { box: "device-pixel-content-box" });
+    } catch {
+      observer.observe(stage);
+    }
+  };
+  observe();
+  // A new pixel ratio (the window moved to another display, the page
+  // zoomed) leaves some browsers' CSS size as it was: fit again.
+  const watchRatio = () => {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener("change", () => {
+      observer.unobserve(stage);
+      observe();
+      watchRatio();
+    }, { once: true });
+  };
+  watchRatio();
 }
 
 // ---- The keys: the keyboard's and the buttons'.  A key counts as down at
