@@ -413,6 +413,8 @@ function setUpFullscreen(page) {
     page.fullscreen.hidden = true;
     return;
   }
+  // Pressed, it leaves the focus and so the keys with the stage.
+  page.fullscreen.addEventListener("pointerdown", (event) => event.preventDefault());
   page.fullscreen.addEventListener("click", () => {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else page.stage.requestFullscreen().catch(() => {});

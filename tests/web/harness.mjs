@@ -82,6 +82,7 @@ export async function openPage(browser, url) {
   const page = await browser.newPage();
   page.errors = [];
   page.on("pageerror", (error) => page.errors.push(error.message));
+  page.setDefaultTimeout(20000);
   await page.goto(url);
   return page;
 }

@@ -130,7 +130,7 @@ async function demoPage() {
 }
 
 async function framesGoOn(page, count) {
-  const now = await page.$eval("#screen", (screen) => Number(screen.dataset.frame));
+  const now = await page.$eval("#screen", (screen) => Number(screen.dataset.frame ?? -1));
   await page.waitForFunction((until) => Number(document.getElementById("screen").dataset.frame) >= until,
     { polling: 20 }, now + count);
 }
@@ -215,9 +215,34 @@ test("buttons drive the demo as the keys do", async () => {
 
   await page.click('button[data-key="F5"]');
   await page.waitForFunction(() => document.title === "raylattice - sharp fill, T 32");
-  await page.click('button[data-key="Escape"]');
+  await page.click('button[data-key="F5"]');
+  await page.click('button[data-key="F4"]');
+
+  // Full screen: the stage fills the window, the picture at the largest
+  // whole scale it holds, in the middle, and the keys still reach it.
+  await page.click("#fullscreen");
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById("stage"));
+  await page.waitForFunction(() => {
+    const stage = document.getElementById("stage"), screen = document.getElementById("screen");
+    const scale = Math.min(Math.floor(stage.clientWidth / 320), Math.floor(stage.clientHeight / 200));
+    const box = screen.getBoundingClientRect();
+    return stage.clientWidth === innerWidth && stage.clientHeight === innerHeight && screen.width === 320 * scale &&
+      box.left === Math.floor((innerWidth - screen.width) / 2) && box.top === Math.floor((innerHeight - screen.height) / 2);
+  });
+  await page.keyboard.press("F1");
+  await framesGoOn(page, 2);
+  await assertRecorderFrame(page, "", "the tunnel after F1 in full screen");
+  // Esc ends the run there too, and the page leaves full screen for the
+  // summary.
+  await page.keyboard.press("Escape");
   assert.equal(await finished(page), "ended");
   assert.match(await text(page, "summary"), SUMMARY);
+  await page.waitForFunction(() => document.fullscreenElement === null);
+
+  await page.click("#again");
+  await framesGoOn(page, 2);
+  await page.click('button[data-key="Escape"]');
+  assert.equal(await finished(page), "ended");
   await page.close();
 });
 
