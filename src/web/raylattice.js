@@ -46,10 +46,10 @@ export function framesDue(schedule, now) {
   return due;
 }
 
-// ---- The module and the few WASI functions its C library imports.
+// ---- The module and the few WASI functions its C library imports: a
+// module that asks for any other fails to load, and the page says so.
 
 const ERRNO_BADF = 8;
-const ERRNO_NOSYS = 52;
 
 class ModuleExit extends Error {}
 
@@ -96,11 +96,7 @@ function wasiImports(memory) {
 
 async function loadModule(url) {
   let exports;
-  const imports = {
-    wasi_snapshot_preview1: new Proxy(wasiImports(() => exports.memory), {
-      get: (stubs, name) => stubs[name] ?? (() => ERRNO_NOSYS),
-    }),
-  };
+  const imports = { wasi_snapshot_preview1: wasiImports(() => exports.memory) };
   const response = await fetch(url);
   if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
   let instance;
@@ -249,7 +245,10 @@ function makeKeys(wasm, stage) {
       button.addEventListener(type, () => up(bit));
     // Enter or Space on a focused button is one press.
     button.addEventListener("click", (event) => {
-      if (event.detail === 0) down(bit), up(bit);
+      if (event.detail === 0) {
+        down(bit);
+        up(bit);
+      }
     });
   }
 
