@@ -16,16 +16,19 @@
 #include <map>
 #include <string>
 
+#include "core/camera.h"
 #include "core/composition.h"
-#include "core/scenes/exact_view.h"
 #include "core/fill_and_compose.h"
 #include "core/frame_loop.h"
 #include "core/interp/interpolate_grid.h"
-#include "core/raylattice.h"
-#include "core/scenes/scenes.h"
 #include "core/interp/sharp_fill.h"
+#include "core/raylattice.h"
+#include "core/scenes/exact_view.h"
+#include "core/scenes/scene_table.h"
+#include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_cast.h"
+#include "core/views.h"
 
 namespace {
 
@@ -35,42 +38,42 @@ const int PATH_FRAMES = 2048;
 // frame, then frames run without timing until the camera is in place.
 struct scene_path {
     const char *name;
-    key_state start_keys;
+    key_mask start_keys;
     int speed;
     int lead_in_frames;
 };
 
-const key_state NO_KEYS{};
-const key_state F2_KEYS{false, true, false, false, false, false, false};
-const key_state F3_KEYS{false, false, true, false, false, false, false};
+const key_mask NO_KEYS = 0, F2_KEYS = KEY_BIT_F2, F3_KEYS = KEY_BIT_F3;
 
-const scene_path TUNNEL{"tunnel", NO_KEYS, 15, 0};
+const scene_path TUNNEL_PATH{"tunnel", NO_KEYS, 15, 0};
 // F2 leaves speed 0: the camera sways around the centre of the sphere.
 const scene_path SPHERE_INSIDE{"sphere_inside", F2_KEYS, 0, 0};
 // At speed 2 the camera leaves the sphere after 300 frames; the path then
 // runs from cam_z = 700 to about 4,800, the sphere shrinking ahead of it.
 const scene_path SPHERE_OUTSIDE{"sphere_outside", F2_KEYS, 2, 350};
-const scene_path PLANES{"planes", F3_KEYS, 15, 0};
+const scene_path PLANES_PATH{"planes", F3_KEYS, 15, 0};
 
 uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
 uint8_t *frame_rows[VIEW_HEIGHT];
 
+// The run every benchmark draws through, and where it is on its path.
+run_state run;
+
 struct path_walker {
     const scene_path *path;
-    loop_state state;
     int frames;
+    int fill = FILL_DEMO, threshold = DEFAULT_REFINE;
 };
 
 void start_path(path_walker &w)
 {
-    std::memset(&grid, 0, sizeof grid);
-    cam_x = cam_y = cam_z = 0.0f;
-    angle_x = angle_y = angle_z = 0.0f;
-    w.state = initial_loop_state();
-    apply_controls(w.state, w.path->start_keys);
-    w.state.speed = (uint8_t)w.path->speed;
+    start_run(run);
+    run.fill = w.fill;
+    run.threshold = w.threshold;
+    apply_keys(run, w.path->start_keys);
+    run.speed = (uint8_t)w.path->speed;
     for (int n = 0; n < w.path->lead_in_frames; n++)
-        advance_camera(w.state);
+        step_camera(run.cam, run.speed);
     w.frames = 0;
 }
 
@@ -82,7 +85,6 @@ void next_frame(path_walker &w)
 
 void set_up_frame_buffer()
 {
-    build_texture();
     for (int y = 0; y < VIEW_HEIGHT; y++)
         frame_rows[y] = frame[y];
 }
@@ -97,42 +99,44 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-typedef void fused_fill(uint8_t *const *rows);
+typedef void fused_fill(coord_grid &g, uint8_t *const *rows);
 
-// The demo's frame without the present; only the named stage is timed.
-// The separate stages run interpolate_grid and compose_picture, the others
-// the fused fill given (the one the demo takes unless a version is named).
+// The demo's frame without the present, stage by stage; only the named
+// stage is timed.  The separate stages run interpolate_grid and
+// compose_grid, the others the fused fill given (the one the demo takes
+// unless a version is named); the thumbnail follows either.
 void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed,
                   fused_fill *fill)
 {
     set_up_frame_buffer();
-    path_walker w{&path, {}, 0};
+    path_walker w{&path, 0};
     start_path(w);
+    coord_grid &grid = run.grids.lattice;
     const bool separate = timed == INTERPOLATE || timed == COMPOSE || timed == SEPARATE_DRAW;
     for (auto _ : st) {
         using clock = std::chrono::steady_clock;
         double seconds = 0;
         clock::time_point t = clock::now();
-        advance_camera(w.state);
+        step_camera(run.cam, run.speed);
         if (timed == CAST)
             t = clock::now();
-        cast_scene(w.state.scene);
+        cast_lattice(*run.scene, run.cam, grid);
         if (timed == CAST)
             seconds = seconds_since(t);
         if (timed == INTERPOLATE || timed == SEPARATE_DRAW || timed == FUSED_DRAW)
             t = clock::now();
         if (separate) {
-            interpolate_grid();
+            interpolate_grid(grid);
             if (timed == INTERPOLATE)
                 seconds = seconds_since(t);
             if (timed == COMPOSE)
                 t = clock::now();
-            compose_picture(w.state, frame_rows);
+            compose_grid(grid, frame_rows);
         } else {
-            fill(frame_rows);
-            if (w.state.show_thumbnail)
-                draw_thumbnail([](int x, int y, int colour) { frame[y][x] = (uint8_t)colour; });
+            fill(grid, frame_rows);
         }
+        if (run.thumbnail)
+            draw_thumbnail_of(grid, dots_into(frame_rows));
         if (timed != CAST && timed != INTERPOLATE)
             seconds = seconds_since(t);
         benchmark::DoNotOptimize(frame);
@@ -145,11 +149,11 @@ void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed
 // calls of the pipeline, so it is timed by the benchmark's own loop.
 void camera_step(benchmark::State &st)
 {
-    path_walker w{&TUNNEL, {}, 0};
+    path_walker w{&TUNNEL_PATH, 0};
     start_path(w);
     for (auto _ : st) {
-        advance_camera(w.state);
-        benchmark::DoNotOptimize(view_matrix);
+        step_camera(run.cam, run.speed);
+        benchmark::DoNotOptimize(run.cam);
         next_frame(w);
     }
 }
@@ -159,18 +163,6 @@ void camera_step(benchmark::State &st)
 // runs report the share of rays they left to the exact code.
 enum cast_variant { EXACT_LATTICE, VECTOR_LATTICE, EXACT_PIXELS, VECTOR_PIXELS };
 
-void exact_cast(int scene, int step, int columns, int rows)
-{
-    const float k = scene == SCENE_SPHERE ? sphere_k() : tunnel_k();
-    for (int j = 0; j < rows; j++)
-        for (int i = 0; i < columns; i++) {
-            const vec3 d = view_ray(i * step, j * step);
-            grid.cell[i * step][j * step] = scene == SCENE_SPHERE   ? sphere_surface(d, k)
-                                            : scene == SCENE_PLANES ? planes_surface(d)
-                                                                    : tunnel_surface(d, k);
-        }
-}
-
 void cast_only(benchmark::State &st, const scene_path &path, cast_variant variant)
 {
     const bool vector = variant == VECTOR_LATTICE || variant == VECTOR_PIXELS;
@@ -179,40 +171,42 @@ void cast_only(benchmark::State &st, const scene_path &path, cast_variant varian
         return;
     }
     const bool lattice = variant == EXACT_LATTICE || variant == VECTOR_LATTICE;
-    const int step = lattice ? LATTICE_STEP : 1;
-    const int columns = lattice ? LATTICE_COLUMNS : VIEW_WIDTH, rows = lattice ? LATTICE_ROWS : VIEW_HEIGHT;
-    path_walker w{&path, {}, 0};
+    const pixel_set &pixels = lattice ? LATTICE_PIXELS : VIEW_PIXELS;
+    path_walker w{&path, 0};
     start_path(w);
-    const uint64_t fallbacks = vector_cast::fallback_rays;
-    double rays = 0;
+    coord_grid &grid = run.grids.lattice;
+    double rays = 0, fallbacks = 0;
     for (auto _ : st) {
-        advance_camera(w.state);
+        step_camera(run.cam, run.speed);
         const auto t = std::chrono::steady_clock::now();
+        const scene_def &scene = *run.scene;
         if (vector)
-            vector_cast::cast_pixels(w.state.scene, 0, step, columns, 0, step, rows, grid);
+            fallbacks += scene.cast_vector(run.cam, pixels, grid);
         else
-            exact_cast(w.state.scene, step, columns, rows);
+            scene.cast(frame_of(scene, run.cam), pixels, grid);
         st.SetIterationTime(seconds_since(t));
         benchmark::DoNotOptimize(grid);
-        rays += columns * rows;
+        rays += pixels.x_count * pixels.y_count;
         next_frame(w);
     }
     if (vector)
-        st.counters["fallback_%"] = 100.0 * (double)(vector_cast::fallback_rays - fallbacks) / rays;
+        st.counters["fallback_%"] = 100.0 * fallbacks / rays;
 }
 
 void per_pixel_frame(benchmark::State &st, const scene_path &path)
 {
     set_up_frame_buffer();
-    path_walker w{&path, {}, 0};
+    path_walker w{&path, 0};
     start_path(w);
     for (auto _ : st) {
-        advance_camera(w.state);
+        step_camera(run.cam, run.speed);
         // The baseline of the lattice: the exact view, the same surface
         // test and the same view ray for every one of the 64,000 pixels,
         // then the same composition.
-        cast_exact_view(w.state.scene, grid);
-        compose_picture(w.state, frame_rows);
+        cast_exact_view(*run.scene, run.cam, run.grids.lattice);
+        compose_grid(run.grids.lattice, frame_rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(run.grids.lattice, dots_into(frame_rows));
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }
@@ -227,19 +221,13 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
 void fill_frame(benchmark::State &st, const scene_path &path, int fill, int threshold)
 {
     set_up_frame_buffer();
-    path_walker w{&path, {}, 0};
+    path_walker w{&path, 0, fill, threshold};
     start_path(w);
     double rays = 0;
     for (auto _ : st) {
-        // The demo's fill as the demo draws it, the fill and the
-        // composition in one pass.
-        if (fill == FILL_DEMO) {
-            draw_frame(w.state, frame_rows);
-            rays += LATTICE_COLUMNS * LATTICE_ROWS;
-        } else {
-            rays += (double)cast_frame_filled(w.state, fill, threshold);
-            compose_picture(w.state, frame_rows);
-        }
+        // The frame as the demo draws it: with the demo's fill, the fill
+        // and the composition in one pass.
+        rays += (double)step_frame(run, frame_rows);
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }
@@ -255,6 +243,7 @@ const size_t GRID_BYTES = VIEW_WIDTH * GRID_ROWS * sizeof(tex_coord);
 
 void memory_floor(benchmark::State &st)
 {
+    coord_grid &grid = run.grids.lattice;
     uint8_t fill = 0;
     for (auto _ : st) {
         std::memset(&grid, fill, GRID_BYTES);
@@ -278,23 +267,23 @@ void register_benchmarks()
         stage_name stage;
     };
     const timed_stage stages[] = {
-        {"cast_tunnel", &TUNNEL, CAST},
+        {"cast_tunnel", &TUNNEL_PATH, CAST},
         {"cast_sphere/inside", &SPHERE_INSIDE, CAST},
         {"cast_sphere/outside", &SPHERE_OUTSIDE, CAST},
-        {"cast_planes", &PLANES, CAST},
-        {"interpolate_grid", &TUNNEL, INTERPOLATE},
-        {"compose_and_thumbnail", &TUNNEL, COMPOSE},
-        {"interpolate_compose_thumbnail/separate", &TUNNEL, SEPARATE_DRAW},
-        {"interpolate_compose_thumbnail", &TUNNEL, FUSED_DRAW},
-        {"frame/tunnel", &TUNNEL, WHOLE_FRAME},
+        {"cast_planes", &PLANES_PATH, CAST},
+        {"interpolate_grid", &TUNNEL_PATH, INTERPOLATE},
+        {"compose_and_thumbnail", &TUNNEL_PATH, COMPOSE},
+        {"interpolate_compose_thumbnail/separate", &TUNNEL_PATH, SEPARATE_DRAW},
+        {"interpolate_compose_thumbnail", &TUNNEL_PATH, FUSED_DRAW},
+        {"frame/tunnel", &TUNNEL_PATH, WHOLE_FRAME},
         {"frame/sphere_inside", &SPHERE_INSIDE, WHOLE_FRAME},
         {"frame/sphere_outside", &SPHERE_OUTSIDE, WHOLE_FRAME},
-        {"frame/planes", &PLANES, WHOLE_FRAME},
+        {"frame/planes", &PLANES_PATH, WHOLE_FRAME},
     };
     for (const timed_stage &s : stages)
         benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage, fill_and_compose)
             ->UseManualTime();
-    const scene_path *baselines[] = {&TUNNEL, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES};
+    const scene_path *baselines[] = {&TUNNEL_PATH, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES_PATH};
     for (const scene_path *p : baselines)
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
                                      per_pixel_frame, *p);

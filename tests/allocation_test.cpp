@@ -7,36 +7,29 @@
 #include <cstdlib>
 
 #include "allocation_counter.h"
-#include "core/composition.h"
 #include "core/frame_loop.h"
 #include "core/raylattice.h"
+#include "test_support.h"
 
 namespace {
 
-uint8_t pixels[VIEW_HEIGHT][VIEW_WIDTH];
-uint8_t *rows[VIEW_HEIGHT];
-
 void *volatile sink;
 
-void run_frames(loop_state &state, int frames)
+void run_frames(run_state &run, uint8_t *const *rows, int frames)
 {
-    const key_state no_keys{};
+    const key_mask no_keys = 0;
     for (int frame = 0; frame < frames; frame++) {
-        draw_frame(state, rows);
-        apply_controls(state, no_keys);
+        step_frame(run, rows);
+        apply_keys(run, no_keys);
     }
 }
 
 class AllocationTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
-        for (int y = 0; y < VIEW_HEIGHT; y++)
-            rows[y] = pixels[y];
-        cam_x = cam_y = cam_z = 0.0f;
-        angle_x = angle_y = angle_z = 0.0f;
-        build_texture();
-    }
+    void SetUp() override { run->scene = &scene_table[GetParam()]; }
+
+    std::unique_ptr<run_state> run = fresh_run();
+    std::unique_ptr<test_frame> frame{new test_frame};
 };
 
 }  // namespace
@@ -57,12 +50,10 @@ TEST(AllocationCounterTest, SeesNewAndMalloc)
 
 TEST_P(AllocationTest, FramesAllocateNothing)
 {
-    loop_state state = initial_loop_state();
-    state.scene = GetParam();
     // 300 frames at speed 15: in the sphere scene the camera starts inside
     // and is outside from the 40th frame on.
     start_counting_allocations();
-    run_frames(state, 300);
+    run_frames(*run, frame->rows, 300);
     const allocation_counts counts = stop_counting_allocations();
     EXPECT_EQ(counts.new_calls, 0);
     EXPECT_EQ(counts.malloc_calls, 0);
@@ -71,14 +62,15 @@ TEST_P(AllocationTest, FramesAllocateNothing)
 // The sharp fill keeps its rays in arrays of its own, refining or not.
 TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
 {
-    loop_state state = initial_loop_state();
-    state.scene = GetParam();
-    const key_state no_keys{};
+    run->fill = FILL_SHARP;
+    const key_mask no_keys = 0;
     start_counting_allocations();
-    for (int frame = 0; frame < 60; frame++) {
-        cast_frame_filled(state, FILL_SHARP, frame % 2 ? (int)DEFAULT_REFINE : (int)REFINE_NONE);
-        compose_picture(state, rows);
-        apply_controls(state, no_keys);
+    for (int f = 0; f < 60; f++) {
+        run->threshold = f % 2 ? (int)DEFAULT_REFINE : (int)REFINE_NONE;
+        // The exact and error views as well, every third frame.
+        run->view = f % 3;
+        step_frame(*run, frame->rows);
+        apply_keys(*run, no_keys);
     }
     const allocation_counts counts = stop_counting_allocations();
     EXPECT_EQ(counts.new_calls, 0);
@@ -88,7 +80,5 @@ TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
 INSTANTIATE_TEST_SUITE_P(EveryScene, AllocationTest,
                          ::testing::Values(SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return info.param == SCENE_TUNNEL   ? std::string("Tunnel")
-                                    : info.param == SCENE_SPHERE ? std::string("Sphere")
-                                                                 : std::string("Planes");
+                             return std::string(scene_table[info.param].name);
                          });

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/composition.h"
-#include "core/frame_loop.h"
 #include "core/raylattice.h"
 
 namespace {
@@ -16,15 +15,8 @@ const uint8_t UNTOUCHED = 0xA5;
 
 class Composition : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        build_texture();
-        build_palette();
-    }
-
     void SetUp() override
     {
-        grid = coord_grid{};
         // One row past the frame, also handed over as row 200, catches a
         // write beyond pixel (319, 199) or into a row 200.
         memset(frame, UNTOUCHED, sizeof frame);
@@ -33,7 +25,7 @@ protected:
     }
 
     // Every cell, column 320 and row 200 included, from a fixed seed.
-    static void fill_grid_randomly(unsigned seed)
+    void fill_grid_randomly(unsigned seed)
     {
         std::mt19937 random(seed);
         for (int x = 0; x < GRID_COLUMNS; x++)
@@ -43,12 +35,13 @@ protected:
 
     void draw_thumbnail_into_frame()
     {
-        draw_thumbnail([this](int x, int y, int colour) {
+        draw_thumbnail_of(grid, [this](int x, int y, int colour) {
             ASSERT_TRUE(x >= 0 && x < 40 && y >= 0 && y < 25) << x << "," << y;
             frame[y][x] = (uint8_t)colour;
         });
     }
 
+    coord_grid grid{};
     uint8_t frame[VIEW_HEIGHT + 1][VIEW_WIDTH];
     uint8_t *rows[VIEW_HEIGHT + 1];
 };
@@ -65,7 +58,7 @@ TEST_F(Composition, TextureHoldsRowXorColumn)
 {
     for (int row = 0; row < 256; row++)
         for (int column = 0; column < 256; column++)
-            ASSERT_EQ(texture[row * 256 + column], row ^ column) << row << "," << column;
+            ASSERT_EQ(texture.texel[row * 256 + column], row ^ column) << row << "," << column;
 }
 
 TEST_F(Composition, PaletteIsSixtyFourGreyLevels)
@@ -75,12 +68,12 @@ TEST_F(Composition, PaletteIsSixtyFourGreyLevels)
     };
     for (const entry &e : {entry{0, 3, 0}, entry{4, 7, 1}, entry{128, 131, 32}, entry{252, 255, 63}})
         for (int k = e.first; k <= e.last; k++) {
-            EXPECT_EQ(grey_palette[k].r, e.level) << "entry " << k;
-            EXPECT_EQ(grey_palette[k].g, e.level) << "entry " << k;
-            EXPECT_EQ(grey_palette[k].b, e.level) << "entry " << k;
+            EXPECT_EQ(grey_palette.colour[k].r, e.level) << "entry " << k;
+            EXPECT_EQ(grey_palette.colour[k].g, e.level) << "entry " << k;
+            EXPECT_EQ(grey_palette.colour[k].b, e.level) << "entry " << k;
         }
     for (int k = 1; k < 256; k++)
-        EXPECT_LE(grey_palette[k - 1].r, grey_palette[k].r) << "entry " << k;
+        EXPECT_LE(grey_palette.colour[k - 1].r, grey_palette.colour[k].r) << "entry " << k;
 }
 
 struct index_case {
@@ -95,7 +88,7 @@ class TexelIndex : public Composition, public ::testing::WithParamInterface<inde
 TEST_P(TexelIndex, LooksUpTheIndexedByte)
 {
     const index_case &c = GetParam();
-    EXPECT_EQ(texture[c.index], c.texel);
+    EXPECT_EQ(texture.texel[c.index], c.texel);
     EXPECT_EQ(texel(tex_coord{c.u, c.v}), c.texel);
 }
 
@@ -117,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, TexelIndex, ::testing::ValuesIn(index_cases),
 TEST_F(Composition, EveryPixelTakesTheTexelOfItsCell)
 {
     fill_grid_randomly(1);
-    compose_frame(rows);
+    compose_grid(grid, rows);
     for (int y = 0; y < VIEW_HEIGHT; y++)
         for (int x = 0; x < VIEW_WIDTH; x++)
             ASSERT_EQ(frame[y][x], expected_texel(grid.cell[x][y])) << x << "," << y;
@@ -128,7 +121,7 @@ TEST_F(Composition, EveryPixelTakesTheTexelOfItsCell)
 TEST_F(Composition, EdgeColumnAndRowOfTheGridAreNotShown)
 {
     fill_grid_randomly(2);
-    compose_frame(rows);
+    compose_grid(grid, rows);
     draw_thumbnail_into_frame();
     uint8_t first[VIEW_HEIGHT][VIEW_WIDTH];
     memcpy(first, frame, sizeof first);
@@ -137,7 +130,7 @@ TEST_F(Composition, EdgeColumnAndRowOfTheGridAreNotShown)
         grid.cell[VIEW_WIDTH][y] = tex_coord{(uint16_t)(grid.cell[VIEW_WIDTH][y].u + 77), 9};
     for (int x = 0; x < GRID_COLUMNS; x++)
         grid.cell[x][VIEW_HEIGHT] = tex_coord{13, (uint16_t)(grid.cell[x][VIEW_HEIGHT].v + 1)};
-    compose_frame(rows);
+    compose_grid(grid, rows);
     draw_thumbnail_into_frame();
     EXPECT_EQ(0, memcmp(first, frame, sizeof first));
 }
@@ -147,13 +140,13 @@ TEST_F(Composition, EdgeColumnAndRowOfTheGridAreNotShown)
 TEST_F(Composition, ThumbnailSamplesEveryEighthPixel)
 {
     fill_grid_randomly(3);
-    compose_frame(rows);
+    compose_grid(grid, rows);
     uint8_t composed[VIEW_HEIGHT][VIEW_WIDTH];
     memcpy(composed, frame, sizeof composed);
 
     int dots = 0;
     bool seen[25][40] = {};
-    draw_thumbnail([&](int x, int y, int colour) {
+    draw_thumbnail_of(grid, [&](int x, int y, int colour) {
         ASSERT_TRUE(x >= 0 && x < 40 && y >= 0 && y < 25) << x << "," << y;
         EXPECT_FALSE(seen[y][x]) << "dot " << x << "," << y << " drawn twice";
         seen[y][x] = true;
@@ -177,47 +170,24 @@ TEST_F(Composition, ThumbnailSamplesEveryEighthPixel)
             }
 }
 
-// The thumbnail switch: with show_thumbnail 0 the corner keeps the
-// composed image (the composition itself draws no dots), with 1 it shows
-// the lattice dots.
-TEST_F(Composition, ThumbnailSwitchDecidesTheCorner)
-{
-    fill_grid_randomly(4);
-    for (int show : {0, 1}) {
-        loop_state state = initial_loop_state();
-        state.show_thumbnail = show;
-        compose_picture(state, rows);
-        int differs = 0;
-        for (int y = 0; y < 25; y++)
-            for (int x = 0; x < 40; x++) {
-                const tex_coord composed = grid.cell[x][y], dot = grid.cell[8 * x][8 * y];
-                ASSERT_EQ(frame[y][x], expected_texel(show ? dot : composed))
-                    << "show_thumbnail " << show << " at " << x << "," << y;
-                differs += expected_texel(composed) != expected_texel(dot);
-            }
-        // The random grid makes the corner and the thumbnail tell apart.
-        EXPECT_GT(differs, 900);
-    }
-}
-
 TEST_F(Composition, AllZeroGridGivesABlackFrame)
 {
-    compose_frame(rows);
+    compose_grid(grid, rows);
     draw_thumbnail_into_frame();
     for (int y = 0; y < VIEW_HEIGHT; y++)
         for (int x = 0; x < VIEW_WIDTH; x++)
             ASSERT_EQ(frame[y][x], 0) << x << "," << y;
-    EXPECT_EQ(grey_palette[0].r + grey_palette[0].g + grey_palette[0].b, 0);
+    EXPECT_EQ(grey_palette.colour[0].r + grey_palette.colour[0].g + grey_palette.colour[0].b, 0);
 }
 
 // A new frame leaves nothing of the one before.
 TEST_F(Composition, EachFrameOverwritesTheLast)
 {
     fill_grid_randomly(5);
-    compose_frame(rows);
+    compose_grid(grid, rows);
     draw_thumbnail_into_frame();
-    grid = coord_grid{};
-    compose_frame(rows);
+    std::memset(&grid, 0, sizeof grid);
+    compose_grid(grid, rows);
     for (int y = 0; y < VIEW_HEIGHT; y++)
         for (int x = 0; x < VIEW_WIDTH; x++)
             ASSERT_EQ(frame[y][x], 0) << x << "," << y;

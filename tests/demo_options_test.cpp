@@ -61,9 +61,17 @@ const good_case good_cases[] = {
     {"--fp 60 --sc 2 --fr 9 --asp", 60, 2, 9, true, false, false},
     {"--help", 0, 1, 0, false, true, false},
     {"--version", 0, 1, 0, false, false, true},
-    // --help and --version answer whatever follows them.
+    // --help and --version answer whatever else the line holds, as the
+    // recorder's do; the first of them wins and nothing else is read.
     {"--help --bogus", 0, 1, 0, false, true, false},
-    {"--fps 70 --version stray", 70, 1, 0, false, false, true},
+    {"--bogus --help", 0, 1, 0, false, true, false},
+    {"--fps 70 --version stray", 0, 1, 0, false, false, true},
+    {"--fps x --scale 99 --version", 0, 1, 0, false, false, true},
+    {"stray --help", 0, 1, 0, false, true, false},
+    {"--version --help", 0, 1, 0, false, false, true},
+    {"--help --version", 0, 1, 0, false, true, false},
+    {"--he", 0, 1, 0, false, true, false},
+    {"--vers", 0, 1, 0, false, false, true},
 };
 
 class GoodCommandLine : public ::testing::TestWithParam<good_case> {};
@@ -125,6 +133,9 @@ const bad_case bad_cases[] = {
     {"--fps 70 stray", "unexpected argument 'stray' (see --help)"},
     {"-", "unexpected argument '-' (see --help)"},
     {"-- --fps", "unexpected argument '--fps' (see --help)"},
+    // An option's value is never --help, nor is what follows "--".
+    {"--fps --help", "--fps takes a whole number from 0 to 1000, not '--help' (see --help)"},
+    {"-- --version", "unexpected argument '--version' (see --help)"},
     // The first fault is the one reported.
     {"--fps 2000 --bogus", "--fps '2000' is out of range: it takes 0 to 1000 (see --help)"},
 };

@@ -1,8 +1,8 @@
 // The fill fused with the composition against interpolate_grid followed by
-// compose_frame: the same grid, cell for cell, and the same frame, pixel for
-// pixel, thumbnail included, on hand-made lattices and on the demo's own
-// frames.  Each case runs through the AVX2 code itself (skipped on a CPU
-// without AVX2) and through fill_and_compose(), whichever code it picks.
+// compose_grid: the same grid, cell for cell, and the same frame, pixel for
+// pixel, on hand-made lattices and on the demo's own frames.  Each case
+// runs through the AVX2 code itself (skipped on a CPU without AVX2) and
+// through fill_and_compose(), whichever code it picks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,16 +14,16 @@
 #include "core/composition.h"
 #include "core/fill_and_compose.h"
 #include "core/frame_loop.h"
-#include "global_state_fixture.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "test_support.h"
 
 namespace {
 
 struct fused_path {
     const char *name;
-    void (*fill)(uint8_t *const *rows);
+    void (*fill)(coord_grid &g, uint8_t *const *rows);
     bool needs_avx2;
 };
 
@@ -57,13 +57,10 @@ struct row_frame {
     uint8_t pixel(int x, int y) const { return rows[y][x]; }
 };
 
-class FillAndCompose : public GlobalStateTest, public ::testing::WithParamInterface<fused_path> {
+class FillAndCompose : public ::testing::Test, public ::testing::WithParamInterface<fused_path> {
 protected:
-    static void SetUpTestSuite() { build_texture(); }
-
     void SetUp() override
     {
-        GlobalStateTest::SetUp();
         if (GetParam().needs_avx2 && !fill_and_compose_has_avx2())
             GTEST_SKIP() << "this CPU has no AVX2";
     }
@@ -73,13 +70,11 @@ protected:
     // frames, margins included.
     void expect_same_as_separate(const std::string &what)
     {
-        const coord_grid before = grid;
-        interpolate_grid();
-        compose_frame(expected->rows);
         *separate_grid = grid;
+        interpolate_grid(*separate_grid);
+        compose_grid(*separate_grid, expected->rows);
 
-        grid = before;
-        GetParam().fill(got->rows);
+        GetParam().fill(grid, got->rows);
         expect_same_grid(what);
         for (int y = 0; y < VIEW_HEIGHT; y++)
             for (int x = -MARGIN; x < VIEW_WIDTH + MARGIN; x++)
@@ -101,7 +96,7 @@ protected:
     // Every lattice cell from value(x, y); the other cells hold leftovers
     // that neither way may read.
     template <class Value>
-    static void set_lattice(Value value)
+    void set_lattice(Value value)
     {
         fill_grid(tex_coord{0x1234, 0xFEDC});
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
@@ -109,9 +104,12 @@ protected:
                 grid.cell[x][y] = value(x, y);
     }
 
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
+
     // gtest makes each fixture with new; these are too big for the stack.
     std::unique_ptr<row_frame> expected{new row_frame}, got{new row_frame};
     std::unique_ptr<coord_grid> separate_grid{new coord_grid};
+    coord_grid grid{};
 };
 
 // Corners given for u and v of the block at (X, Y); every other lattice
@@ -199,54 +197,38 @@ TEST_P(FillAndCompose, EveryPixelWrittenAfresh)
     set_lattice([](int, int) { return tex_coord{0, 0}; });
     for (int y = 0; y < VIEW_HEIGHT; y++)
         std::memset(got->rows[y], 0xFF, VIEW_WIDTH);
-    GetParam().fill(got->rows);
+    GetParam().fill(grid, got->rows);
     for (int y = 0; y < VIEW_HEIGHT; y++)
         for (int x = 0; x < VIEW_WIDTH; x++)
             ASSERT_EQ(got->pixel(x, y), 0) << x << "," << y;
 }
 
-// The demo's own frames of every scene, the thumbnail on and off, drawn by
-// fill_and_compose_picture and by cast_frame's interpolation and
-// compose_picture.
+// The demo's own frames of every scene: the lattice of each filled both
+// ways.
 struct scene_run {
     const char *name;
-    key_state keys;
+    key_mask keys;
     int speed;
 };
 
 TEST_P(FillAndCompose, DemoFramesOfEveryScene)
 {
     const scene_run runs[] = {
-        {"tunnel", key_state{}, 15},
-        {"sphere inside", key_state{false, true, false, false, false, false, false}, 0},
-        {"sphere flying out", key_state{false, true, false, false, false, false, false}, 40},
-        {"planes, fast", key_state{false, false, true, false, false, false, false}, 200},
+        {"tunnel", keys_named(""), 15},
+        {"sphere inside", keys_named("F2"), 0},
+        {"sphere flying out", keys_named("F2"), 40},
+        {"planes, fast", keys_named("F3"), 200},
     };
     const int frames = 40;
+    auto run = fresh_run();
     for (const scene_run &r : runs) {
-        loop_state state = initial_loop_state();
-        apply_controls(state, r.keys);
-        state.speed = (uint8_t)r.speed;
+        start_run(*run);
+        apply_keys(*run, r.keys);
+        run->speed = (uint8_t)r.speed;
         for (int f = 0; f < frames; f++) {
-            state.show_thumbnail = f % 2;
-            cast_lattice(state);
-            const coord_grid lattice = grid;
-            interpolate_grid();
-            compose_picture(state, expected->rows);
-            *separate_grid = grid;
-
-            grid = lattice;
-            auto put_dot = [this](int x, int y, int colour) { got->rows[y][x] = (uint8_t)colour; };
-            if (GetParam().fill == fill_and_compose) {
-                fill_and_compose_picture(state, got->rows, put_dot);
-            } else {
-                GetParam().fill(got->rows);
-                if (state.show_thumbnail)
-                    draw_thumbnail(put_dot);
-            }
-            const std::string what = std::string(r.name) + " frame " + std::to_string(f);
-            expect_same_grid(what);
-            ASSERT_EQ(0, std::memcmp(got->bytes, expected->bytes, sizeof got->bytes)) << what;
+            step_camera(run->cam, run->speed);
+            cast_lattice(*run->scene, run->cam, grid);
+            expect_same_as_separate(std::string(r.name) + " frame " + std::to_string(f));
         }
     }
 }

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <random>
 
-#include "global_state_fixture.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 
 namespace {
 
-class InterpolateGridTest : public GlobalStateTest {
+class InterpolateGridTest : public ::testing::Test {
 protected:
-    static void set_corners(int X, int Y, uint16_t tex_coord::*c, const uint16_t corners[4])
+    void set_corners(int X, int Y, uint16_t tex_coord::*c, const uint16_t corners[4])
     {
         grid.cell[X][Y].*c = corners[0];
         grid.cell[X + 8][Y].*c = corners[1];
@@ -23,7 +22,7 @@ protected:
     }
 
     // Random values in every cell of the grid, lattice or not.
-    static void fill_random(std::mt19937 &rng)
+    void fill_random(std::mt19937 &rng)
     {
         std::uniform_int_distribution<int> value(0, 65535);
         for (auto &column : grid.cell)
@@ -42,10 +41,9 @@ protected:
         return (uint16_t)(((8 - s) * (8 - t) * tl + s * (8 - t) * tr + (8 - s) * t * bl + s * t * br) / 64);
     }
 
-    static coord_grid cast;
+    // gtest makes each fixture with new: the grids are not on the stack.
+    coord_grid grid{}, cast{};
 };
-
-coord_grid InterpolateGridTest::cast;
 
 // Made-up corners 100, 180, 20, 300; the down step is negative, so its
 // unsigned shift leaves the 2^29 excess that the stored bits never see.
@@ -64,7 +62,7 @@ TEST_F(InterpolateGridTest, WorkedBlock)
             std::memset(&grid, 0, sizeof grid);
             const int X = place[0], Y = place[1];
             set_corners(X, Y, c, corners);
-            interpolate_grid();
+            interpolate_grid(grid);
             for (int j = 0; j < 8; j++)
                 for (int i = 0; i < 8; i++)
                     EXPECT_EQ(grid.cell[X + i][Y + j].*c, expected[j][i])
@@ -93,7 +91,7 @@ TEST_F(InterpolateGridTest, BlocksWithEqualRows)
         for (uint16_t tex_coord::*c : {&tex_coord::u, &tex_coord::v}) {
             std::memset(&grid, 0, sizeof grid);
             set_corners(40, 40, c, b.corners);
-            interpolate_grid();
+            interpolate_grid(grid);
             for (int j = 0; j < 8; j++)
                 for (int i = 0; i < 8; i++)
                     EXPECT_EQ(grid.cell[40 + i][40 + j].*c, b.row[i]) << b.name << " row " << j << " column " << i;
@@ -124,7 +122,7 @@ TEST_F(InterpolateGridTest, RandomLatticesFollowTheClosedFormula)
                 for (int y = 0; y <= 200; y += 8)
                     grid.cell[x][y] = tex_coord{(uint16_t)value(rng), (uint16_t)value(rng)};
             cast = grid;
-            interpolate_grid();
+            interpolate_grid(grid);
             int mismatches = 0;
             for (uint16_t tex_coord::*c : {&tex_coord::u, &tex_coord::v})
                 for (int Y = 0; Y < 200; Y += 8)
@@ -156,7 +154,7 @@ TEST_F(InterpolateGridTest, LatticeCellAndRightEdgeOfEachBlock)
     std::mt19937 rng(7);
     fill_random(rng);
     cast = grid;
-    interpolate_grid();
+    interpolate_grid(grid);
     for (uint16_t tex_coord::*c : {&tex_coord::u, &tex_coord::v})
         for (int Y = 0; Y < 200; Y += 8)
             for (int X = 0; X < 320; X += 8) {
@@ -175,7 +173,7 @@ TEST_F(InterpolateGridTest, EdgeColumnAndRowAreLeftAlone)
     std::mt19937 rng(11);
     fill_random(rng);
     cast = grid;
-    interpolate_grid();
+    interpolate_grid(grid);
     for (int y = 0; y < GRID_ROWS; y++) {
         EXPECT_EQ(grid.cell[320][y].u, cast.cell[320][y].u) << "column 320 row " << y;
         EXPECT_EQ(grid.cell[320][y].v, cast.cell[320][y].v) << "column 320 row " << y;
@@ -196,14 +194,14 @@ TEST_F(InterpolateGridTest, ComponentsAreIndependent)
         uint16_t tex_coord::*kept = changed == &tex_coord::u ? &tex_coord::v : &tex_coord::u;
         fill_random(rng);
         cast = grid;
-        interpolate_grid();
+        interpolate_grid(grid);
         static coord_grid before;
         before = grid;
         grid = cast;
         for (int x = 0; x <= 320; x += 8)
             for (int y = 0; y <= 200; y += 8)
                 grid.cell[x][y].*changed = (uint16_t)value(rng);
-        interpolate_grid();
+        interpolate_grid(grid);
         int differing = 0;
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++)

@@ -10,46 +10,33 @@
 #include <cstdint>
 #include <string>
 
-#include "camera_clock.h"
-#include "core/composition.h"
+#include "core/camera.h"
 #include "core/frame_loop.h"
-#include "grid_checks.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "grid_checks.h"
+#include "test_support.h"
 
 namespace {
 
-struct camera_snapshot {
-    loop_state state;
-    float cam_z, angle_x, angle_y, angle_z;
-};
-
-camera_snapshot take_snapshot(const loop_state &state)
+bool same_clocks(const camera &a, const camera &b)
 {
-    return camera_snapshot{state, cam_z, angle_x, angle_y, angle_z};
+    return a.path_time == b.path_time && a.z == b.z && a.angle_x == b.angle_x && a.angle_y == b.angle_y &&
+           a.angle_z == b.angle_z;
 }
 
-void restore(const camera_snapshot &snapshot, loop_state &state)
+// The camera's clocks n frames on, the pose left as it was.  Once a frame
+// changes none of them, no later frame will: each sum has grown past the
+// point where its step rounds away.
+void advance_frames(camera &c, uint8_t speed, long n)
 {
-    state = snapshot.state;
-    cam_z = snapshot.cam_z;
-    angle_x = snapshot.angle_x;
-    angle_y = snapshot.angle_y;
-    angle_z = snapshot.angle_z;
-}
-
-void start_run(loop_state &state, int speed)
-{
-    state = initial_loop_state();
-    state.speed = (uint8_t)speed;
-    cam_z = angle_x = angle_y = angle_z = 0.0f;
-}
-
-bool same_clocks(const camera_snapshot &a, const camera_snapshot &b)
-{
-    return a.state.path_time == b.state.path_time && a.cam_z == b.cam_z &&
-           a.angle_x == b.angle_x && a.angle_y == b.angle_y && a.angle_z == b.angle_z;
+    for (long frame = 0; frame < n; frame++) {
+        const camera before = c;
+        advance_clocks(c, speed);
+        if (same_clocks(before, c))
+            return;
+    }
 }
 
 // Frames run with no key down, the speed held from the start.
@@ -64,23 +51,20 @@ const long_run runs[] = {
 };
 const int run_count = sizeof runs / sizeof runs[0];
 
-camera_snapshot snapshots[run_count];
+camera snapshots[run_count];
 
-// The clocks of each run, reached by skipping frames from the previous
-// run at the same speed.
+// The clocks of each run, reached from the previous run at the same speed.
 void take_all_snapshots()
 {
     for (int i = 0; i < run_count; i++) {
-        loop_state state;
         long done = 0;
         if (i > 0 && runs[i - 1].speed == runs[i].speed) {
-            restore(snapshots[i - 1], state);
+            snapshots[i] = snapshots[i - 1];
             done = runs[i - 1].frames;
         } else {
-            start_run(state, runs[i].speed);
+            snapshots[i] = start_camera();
         }
-        skip_frames(state, runs[i].frames - done);
-        snapshots[i] = take_snapshot(state);
+        advance_frames(snapshots[i], (uint8_t)runs[i].speed, runs[i].frames - done);
     }
 }
 
@@ -97,37 +81,36 @@ double float_spacing(double value)
 // The hit depth of a ray, estimated in double.  The casters hold it in
 // extended precision with some values rounded to float, but the estimate
 // comes close enough to tell which binade of floats the depth lies in.
-double tunnel_depth(vec3 d, bool &trusted)
+double tunnel_depth(const camera &cam, vec3 d, bool &trusted)
 {
     const double a = (double)d.x * d.x + (double)d.y * d.y;
-    const double b = 2 * ((double)d.x * cam_x + (double)d.y * cam_y);
-    const double k = (double)cam_x * cam_x + (double)cam_y * cam_y -
-                     tunnel_radius * tunnel_radius;
+    const double b = 2 * ((double)d.x * cam.x + (double)d.y * cam.y);
+    const double k = (double)cam.x * cam.x + (double)cam.y * cam.y - TUNNEL.size * TUNNEL.size;
     // Near the axis the caster's float root makes its far root differ
     // from the exact one too much to judge.
     trusted = a > 1e-6;
-    return cam_z + (sqrt(b * b - 4 * a * k) - b) / (2 * a) * d.z;
+    return cam.z + (sqrt(b * b - 4 * a * k) - b) / (2 * a) * d.z;
 }
 
-double planes_depth(vec3 d, bool &trusted)
+double planes_depth(const camera &cam, vec3 d, bool &trusted)
 {
     trusted = d.y != 0;
-    const double h = d.y > 0 ? plane_height : -plane_height;
-    return cam_z + (h - cam_y) / d.y * d.z;
+    const double h = d.y > 0 ? PLANES.size : -PLANES.size;
+    return cam.z + (h - cam.y) / d.y * d.z;
 }
 
 // Every lattice v whose hit lies beyond 2^24 is a multiple of the float
 // spacing there (v keeps the low 16 bits, so at most 2^16 of it shows).
 // Returns the number of cells that could be judged.
-int check_coarse_v(int scene)
+int check_coarse_v(scene_id scene, const camera &cam, const coord_grid &grid)
 {
     int judged = 0;
     for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP) {
             bool trusted;
-            const vec3 d = view_ray(x, y);
+            const vec3 d = view_ray(cam, x, y);
             const double depth =
-                scene == SCENE_TUNNEL ? tunnel_depth(d, trusted) : planes_depth(d, trusted);
+                scene == SCENE_TUNNEL ? tunnel_depth(cam, d, trusted) : planes_depth(cam, d, trusted);
             if (!trusted || !std::isfinite(depth) ||
                 !(fabs(depth) * (1 - 1e-3) >= 16777216.0))
                 continue;
@@ -141,98 +124,68 @@ int check_coarse_v(int scene)
     return judged;
 }
 
-uint8_t pixels[VIEW_HEIGHT][VIEW_WIDTH];
-
-void compose_and_overlay(const loop_state &state)
-{
-    uint8_t *rows[VIEW_HEIGHT];
-    for (int y = 0; y < VIEW_HEIGHT; y++)
-        rows[y] = pixels[y];
-    compose_picture(state, rows);
-}
-
 class LongRunTest : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite()
-    {
-        build_texture();
-        take_all_snapshots();
-    }
+    static void SetUpTestSuite() { take_all_snapshots(); }
 };
 
 }  // namespace
 
-// The frame skipping stands in for the loop only if it leaves the clocks
-// bit for bit where advance_camera does: checked from the start and from
-// 10^7 frames on, where every step is already rounded to a few ulps.
-TEST(FrameSkipTest, LeavesTheClocksWhereTheFrameLoopDoes)
-{
-    const long starts[] = {0, 10000000};
-    for (long start : starts) {
-        SCOPED_TRACE(start);
-        loop_state looped, skipped;
-        start_run(looped, 255);
-        skip_frames(looped, start);
-        const camera_snapshot from = take_snapshot(looped);
-        for (int frame = 0; frame < 3000; frame++)
-            advance_camera(looped);
-        const camera_snapshot by_loop = take_snapshot(looped);
-        restore(from, skipped);
-        skip_frames(skipped, 3000);
-        EXPECT_TRUE(same_clocks(by_loop, take_snapshot(skipped)));
-    }
-}
-
 // A run long enough stops: path_time at 2^23, where 0.26 is below half an
 // ulp, the angles at 2^18, 2^17 and 2^18, and cam_z at 2^28 for speed 15 and
 // at 2^32 for speed 255.  From there the camera no longer sways, turns or
-// flies on.
+// flies on: 3,000 more whole steps change no clock, which is also what lets
+// advance_frames end early.
 TEST_F(LongRunTest, ClocksStopWhereTheirStepsRoundAway)
 {
     for (int i = 0; i < run_count; i++) {
         if (runs[i].frames < 100000000)
             continue;
         SCOPED_TRACE("speed " + std::to_string(runs[i].speed));
-        const camera_snapshot &stopped = snapshots[i];
-        EXPECT_EQ(stopped.state.path_time, 8388608.0f);
+        const camera &stopped = snapshots[i];
+        EXPECT_EQ(stopped.path_time, 8388608.0f);
         EXPECT_EQ(stopped.angle_x, 262144.0f);
         EXPECT_EQ(stopped.angle_y, 131072.0f);
         EXPECT_EQ(stopped.angle_z, 262144.0f);
-        EXPECT_EQ(stopped.cam_z, runs[i].speed == 15 ? 268435456.0f : 4294967296.0f);
-        loop_state state;
-        restore(stopped, state);
-        advance_camera(state);
-        EXPECT_TRUE(same_clocks(stopped, take_snapshot(state)));
+        EXPECT_EQ(stopped.z, runs[i].speed == 15 ? 268435456.0f : 4294967296.0f);
+        camera later = stopped;
+        for (int frame = 0; frame < 3000; frame++)
+            step_camera(later, (uint8_t)runs[i].speed);
+        EXPECT_TRUE(same_clocks(stopped, later));
     }
 }
 
 TEST_P(LongRunTest, EverySceneStillCastsInterpolatesAndComposes)
 {
     const int i = GetParam();
-    for (int scene : {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES}) {
-        SCOPED_TRACE("scene " + std::to_string(scene));
-        loop_state state;
-        restore(snapshots[i], state);
-        state.scene = scene;
-        for (int frame = 0; frame < 3; frame++) {
-            advance_camera(state);
-            cast_scene(scene);
+    auto run = fresh_run();
+    std::unique_ptr<test_frame> frame(new test_frame);
+    std::unique_ptr<coord_grid> lattice(new coord_grid);
+    for (const scene_def &s : scene_table) {
+        SCOPED_TRACE(s.name);
+        const scene_id scene = s.id;
+        run->cam = snapshots[i];
+        run->speed = (uint8_t)runs[i].speed;
+        run->scene = &s;
+        for (int f = 0; f < 3; f++) {
+            step_frame(*run, frame->rows);
+            // The lattice as cast, again from the same camera: the fill
+            // has overwritten the lattice cells of the run's grid.
+            cast_lattice(s, run->cam, *lattice);
             lattice_copy cast;
             grid_fault fault{};
-            check_cast_lattice(scene, cast, fault);
+            check_cast_lattice(scene, *lattice, cast, fault);
             if (scene != SCENE_SPHERE) {
-                const int judged = check_coarse_v(scene);
+                const int judged = check_coarse_v(scene, run->cam, *lattice);
                 // Beyond 2^25 the camera's own depth puts nearly every hit
                 // past 2^24.
-                if (cam_z >= 33554432.0f) {
+                if (run->cam.z >= 33554432.0f) {
                     EXPECT_GT(judged, LATTICE_COLUMNS * LATTICE_ROWS / 2);
                 }
             }
-            interpolate_grid();
-            check_interpolation(cast, fault);
+            check_interpolation(run->grids.lattice, cast, fault);
             EXPECT_EQ(fault.what, nullptr) << fault.what << " at cell (" << fault.x << ", "
                                            << fault.y << "): " << fault.value;
-            compose_and_overlay(state);
         }
     }
 }

@@ -31,6 +31,16 @@ const printable_case printable_cases[] = {
      "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x99\x82"},
     {"C1 control (CSI) escaped", "a\xc2\x9b" "2J", "a\\xc2\\x9b2J"},
     {"no-break space is not a control", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+    // Invisible characters are shown as their bytes, so that an argument
+    // that differs from what it looks like shows how.
+    {"byte-order mark, as an editor may start a file with", "\xef\xbb\xbf" "0:F1", "\\xef\\xbb\\xbf0:F1"},
+    {"zero-width space", "F\xe2\x80\x8b" "1", "F\\xe2\\x80\\x8b1"},
+    {"right-to-left override", "a\xe2\x80\xae" "fig.gif", "a\\xe2\\x80\\xaefig.gif"},
+    {"line separator", "a\xe2\x80\xa8" "b", "a\\xe2\\x80\\xa8" "b"},
+    {"soft hyphen", "out\xc2\xad.gif", "out\\xc2\\xad.gif"},
+    {"word joiner and first strong isolate", "\xe2\x81\xa0\xe2\x81\xa8", "\\xe2\\x81\\xa0\\xe2\\x81\\xa8"},
+    {"visible neighbours kept: en dash, euro sign, replacement character",
+     "\xe2\x80\x93\xe2\x82\xac\xef\xbf\xbd", "\xe2\x80\x93\xe2\x82\xac\xef\xbf\xbd"},
     {"stray continuation byte", "a\x80z", "a\\x80z"},
     {"Latin-1 byte", "caf\xe9", "caf\\xe9"},
     {"UTF-8 cut short at the end", "a\xe2\x82", "a\\xe2\\x82"},

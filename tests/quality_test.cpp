@@ -98,7 +98,6 @@ void fill_hand_made(coord_grid &lattice, coord_grid &exact)
 // no error at all then halves the shares and moves every percentile.
 TEST(Quality, HandMadeGridsCountEveryPixel)
 {
-    build_texture();
     auto lattice = std::make_unique<coord_grid>();
     auto exact = std::make_unique<coord_grid>();
     auto totals = std::make_unique<quality_totals>();
@@ -128,7 +127,6 @@ TEST(Quality, HandMadeGridsCountEveryPixel)
 // only where the texels differ, which here is nowhere new.
 TEST(Quality, ClearStartsAgain)
 {
-    build_texture();
     auto lattice = std::make_unique<coord_grid>();
     auto exact = std::make_unique<coord_grid>();
     auto totals = std::make_unique<quality_totals>();

@@ -10,7 +10,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sched.h>
+#include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,12 +40,17 @@
 #include "core/frame_loop.h"
 #include "core/quality.h"
 #include "core/raylattice.h"
+#include "core/screen_colours.h"
 #include "core/views.h"
 
 namespace {
 
 const size_t FRAME_BYTES = 320 * 200;
 typedef std::vector<uint8_t> frame;
+
+// The exit statuses of both programs: a bad command line, whose message
+// points to --help, and a run that fails for any other reason.
+enum { RUN_FAILED = 1, USAGE = 2 };
 
 // A fresh directory per test, removed with what is left in it.
 class recorder : public ::testing::Test {
@@ -84,6 +96,27 @@ protected:
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
 
+    // How many unnamed files (O_TMPFILE) in dir a running recorder holds
+    // open: /proc shows each as "DIR/#INODE (deleted)", once per descriptor.
+    size_t unnamed_files_of(pid_t child) const
+    {
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        std::vector<std::string> files;
+        for (const std::string &fd : list(fds)) {
+            char target[4096];
+            const ssize_t length = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+            const std::string deleted = " (deleted)";
+            if (length <= 0)
+                continue;
+            const std::string shown(target, (size_t)length);
+            if (shown.rfind(dir + "/#", 0) == 0 && shown.size() > deleted.size() &&
+                shown.compare(shown.size() - deleted.size(), deleted.size(), deleted) == 0 &&
+                std::find(files.begin(), files.end(), shown) == files.end())
+                files.push_back(shown);
+        }
+        return files.size();
+    }
+
     // Between the cases of a table: an empty folder again.
     void clear_folder() const
     {
@@ -107,6 +140,9 @@ protected:
     {
         const std::string err_file = capture_file("stderr");
         const std::string out_file = capture_file("stdout");
+        // Run from a descriptor opened before the setup, so that a child
+        // that gave up root can start it wherever the build folder is.
+        const int program = open(RECORDER_PATH, O_RDONLY | O_CLOEXEC);
         const pid_t child = fork();
         if (child == 0) {
             std::vector<char *> argv;
@@ -128,9 +164,10 @@ protected:
             setrlimit(RLIMIT_CORE, &no_core);
             if (setup)
                 setup();
-            execv(RECORDER_PATH, argv.data());
+            fexecve(program, argv.data(), environ);
             _exit(127);
         }
+        close(program);
         return child;
     }
 
@@ -181,39 +218,86 @@ uint64_t fnv1a(const frame &f)
     return h;
 }
 
+// As on a file system without O_TMPFILE: an open that asks for it fails
+// with EOPNOTSUPP, so the recorder falls back to named temporary files.
+// In the child, before the recorder starts; exits with 124 if the filter
+// cannot be installed.
+void without_unnamed_files()
+{
+    // O_TMPFILE's own bit; the O_DIRECTORY that comes with it is in every
+    // opendir.
+    const unsigned tmpfile_bit = 020000000;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        // The low half of the flags, on a little-endian machine.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program = {(unsigned short)(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(124);
+}
+
+// Whether without_unnamed_files works here and hides O_TMPFILE.
+bool can_hide_unnamed_files()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        without_unnamed_files();
+        const int fd = open("/tmp", O_TMPFILE | O_WRONLY, 0600);
+        _exit(fd < 0 && errno == EOPNOTSUPP ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The two ways the recorder keeps a file until it is complete.
+enum temp_kind { UNNAMED_TEMP, NAMED_TEMP };
+const temp_kind temp_kinds[] = {UNNAMED_TEMP, NAMED_TEMP};
+const char *const temp_kind_names[] = {"unnamed temporary file", "named temporary file"};
+
 // Keys for the reference run, given per frame range.
 struct held {
     int first, last;
-    key_state keys;
+    key_mask keys;
 };
 
-key_state keys_of(const char *names)
+key_mask keys_of(const char *names)
 {
-    key_state k{};
-    k.f1 = strstr(names, "F1") != nullptr;
-    k.f2 = strstr(names, "F2") != nullptr;
-    k.f3 = strstr(names, "F3") != nullptr;
-    k.backspace = strstr(names, "BACKSPACE") != nullptr;
-    k.plus_pad = strstr(names, "PLUS") != nullptr;
-    k.minus_pad = strstr(names, "MINUS") != nullptr;
-    k.esc = strstr(names, "ESC") != nullptr;
+    key_mask k = 0;
+    k |= strstr(names, "F1") ? KEY_BIT_F1 : 0;
+    k |= strstr(names, "F2") ? KEY_BIT_F2 : 0;
+    k |= strstr(names, "F3") ? KEY_BIT_F3 : 0;
+    k |= strstr(names, "BACKSPACE") ? KEY_BIT_BACKSPACE : 0;
+    k |= strstr(names, "PLUS") ? KEY_BIT_PLUS_PAD : 0;
+    k |= strstr(names, "MINUS") ? KEY_BIT_MINUS_PAD : 0;
+    k |= strstr(names, "ESC") ? KEY_BIT_ESC : 0;
     return k;
 }
 
-key_state keys_at_frame(const std::vector<held> &script, int f)
+key_mask keys_at_frame(const std::vector<held> &script, int f)
 {
-    key_state k{};
+    key_mask k = 0;
     for (const held &h : script)
-        if (f >= h.first && f <= h.last) {
-            k.f1 |= h.keys.f1;
-            k.f2 |= h.keys.f2;
-            k.f3 |= h.keys.f3;
-            k.backspace |= h.keys.backspace;
-            k.plus_pad |= h.keys.plus_pad;
-            k.minus_pad |= h.keys.minus_pad;
-            k.esc |= h.keys.esc;
-        }
+        if (f >= h.first && f <= h.last)
+            k |= h.keys;
     return k;
+}
+
+// A frame to draw into whose pixels nobody reads.
+uint8_t *const *scratch_rows()
+{
+    static uint8_t pixels[200][320];
+    static uint8_t *rows[200];
+    for (int y = 0; y < 200; y++)
+        rows[y] = pixels[y];
+    return rows;
 }
 
 // The demo's frames straight from the core, from a clean start, in the
@@ -221,23 +305,21 @@ key_state keys_at_frame(const std::vector<held> &script, int f)
 std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
                                     int fill = FILL_DEMO, int threshold = DEFAULT_REFINE)
 {
-    cam_x = cam_y = cam_z = 0.0f;
-    angle_x = angle_y = angle_z = 0.0f;
-    grid = coord_grid{};
-    build_texture();
-    build_palette();
+    static run_state run;
+    start_run(run);
+    run.view = view;
+    run.fill = fill;
+    run.threshold = threshold;
     static uint8_t pixels[200][320];
     uint8_t *rows[200];
     for (int y = 0; y < 200; y++)
         rows[y] = pixels[y];
 
     std::vector<frame> shown;
-    loop_state state = initial_loop_state();
     for (int f = 0; f < frames; f++) {
-        draw_view_frame(state, view, fill, threshold, rows,
-                        [&rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; });
+        step_frame(run, rows);
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
-        if (apply_controls(state, keys_at_frame(script, f)))
+        if (apply_keys(run, keys_at_frame(script, f)).end)
             break;
     }
     return shown;
@@ -276,6 +358,11 @@ const script_case script_cases[] = {
      {{4, 4, keys_of("F2")}, {5, 9, keys_of("PLUS")}}},
     {"keys past the longest recording", 12, 0, 1, "1:F3;10000:F1;5-2147483647:PLUS_PAD",
      {{1, 1, keys_of("F3")}, {5, 11, keys_of("PLUS")}}},
+    // ';' and a line end separate entries alike, and empty entries are
+    // skipped wherever they are.
+    {"empty entries: ';;', a ';' at the end of a line and of the script", 12, 0, 1,
+     ";1:F2;;3:F3;\n;\n5-6:PLUS_PAD;",
+     {{1, 1, keys_of("F2")}, {3, 3, keys_of("F3")}, {5, 6, keys_of("PLUS")}}},
     // A script file passed as --keys "$(cat keys.txt)".
     {"one entry per line, LF and CRLF, blank lines", 20, 0, 1,
      "2:F2\n\n3-6:PLUS_PAD\r\n 8:BACKSPACE ; 9:F3\r\n\r\n12:F1,MINUS_PAD\r",
@@ -304,10 +391,71 @@ TEST_F(recorder, raw_frames_equal_the_cores_frames_for_a_key_script)
     }
 }
 
-// The 8-bit colour table entry of grey level `level`.
+// --keys @FILE and @- read the script from a file or the standard input,
+// as the parser would take it from the argument, beyond the 128 KiB an
+// argument may hold; a file that cannot be read is one line and status 2.
+struct key_file_case {
+    const char *name;
+    std::string text;        // of keys.txt, or of the standard input for @-
+    const char *arg;         // the value of --keys
+    std::vector<held> keys;  // when it is read
+    const char *says;        // the refusal, or null
+};
+
+// Over 128 KiB of entries that all press keypad plus at frames 5 and 6.
+std::string long_script()
+{
+    std::string text = "2:F2\r\n";
+    while (text.size() <= 140000)
+        text += "5-6:PLUS_PAD;";
+    return text + "\n";
+}
+
+const key_file_case key_file_cases[] = {
+    {"a file of more than 128 KiB", long_script(), "@keys.txt", {{2, 2, keys_of("F2")}, {5, 6, keys_of("PLUS")}},
+     nullptr},
+    {"the standard input", "1:F3\n4:BACKSPACE\n", "@-", {{1, 1, keys_of("F3")}, {4, 4, keys_of("BACKSPACE")}},
+     nullptr},
+    {"an empty file", "", "@keys.txt", {}, nullptr},
+    {"a file that does not exist", "", "@missing.txt", {},
+     "raylattice-record: cannot read the key script missing.txt: No such file or directory (see --help)\n"},
+    {"a folder", "", "@.", {}, "raylattice-record: cannot read the key script .: Is a directory (see --help)\n"},
+    {"no file name", "", "@", {},
+     "raylattice-record: --keys @ needs a file name, or - for the standard input (see --help)\n"},
+    {"a NUL byte", std::string("1:F3\n\0" "2:F1\n", 10), "@keys.txt", {},
+     "raylattice-record: the key script keys.txt holds a NUL byte: it is not text (see --help)\n"},
+    {"a NUL byte on the standard input", std::string("\0", 1), "@-", {},
+     "raylattice-record: the key script on the standard input holds a NUL byte: it is not text (see --help)\n"},
+    {"a bad entry in the file", "1:F3\n2:F9\n", "@keys.txt", {},
+     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK) (see --help)\n"},
+};
+
+TEST_F(recorder, key_script_from_a_file_or_the_standard_input)
+{
+    for (const key_file_case &c : key_file_cases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(path("keys.txt"), std::ios::binary) << c.text; }
+        const int input = open(path("keys.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        const int status = run({"--frames", "8", "--keys", c.arg, "--raw", "r.raw"}, [input] { dup2(input, 0); });
+        close(input);
+        if (c.says) {
+            EXPECT_EQ(status, USAGE);
+            EXPECT_EQ(err, c.says);
+            EXPECT_EQ(list(dir), std::vector<std::string>{"keys.txt"});
+        } else {
+            ASSERT_EQ(status, 0) << err;
+            EXPECT_TRUE(read_raw("r.raw") == reference_frames(8, c.keys)) << "other frames";
+        }
+        clear_folder();
+    }
+}
+
+// The 8-bit colour table entry of grey level `level`: what the window
+// shows for it (screen_colours_test pins the table to the library's).
 uint8_t grey_8bit(int level)
 {
-    return (uint8_t)(level * 255 / 63);
+    return screen_component((uint8_t)level);
 }
 
 // What the picture should hold: the crop of a raw frame, each pixel
@@ -538,7 +686,9 @@ TEST_F(recorder, every_output_shows_the_chosen_view)
             expect_grey_table(png.colours, false);
             continue;
         }
-        const uint8_t table[8][3] = {{0, 0, 0}, {0, 0, 145}, {0, 178, 0}, {255, 242, 0}, {255, 0, 0}};
+        // The error palette's 6-bit colours (0,0,36), (0,44,0), (63,60,0)
+        // and (63,0,0) as the window shows them.
+        const uint8_t table[8][3] = {{0, 0, 0}, {0, 0, 146}, {0, 178, 0}, {255, 243, 0}, {255, 0, 0}};
         const std::vector<uint8_t> error_table(&table[0][0], &table[0][0] + sizeof table);
         EXPECT_EQ(gif.colours, error_table);
         EXPECT_EQ(png.colours, error_table);
@@ -580,24 +730,21 @@ TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
         args.insert(args.end(), c.more_args.begin(), c.more_args.end());
         ASSERT_EQ(run(args), 0) << err;
 
-        cam_x = cam_y = cam_z = 0.0f;
-        angle_x = angle_y = angle_z = 0.0f;
-        build_texture();
         for (quality_totals &t : totals)
             clear_quality(t);
-        loop_state state = initial_loop_state();
+        static run_state run;
+        start_run(run);
+        run.exact_every_frame = true;
         for (int f = 0; f < c.frames; f++) {
-            cast_frame(state);
-            cast_exact_view(state.scene, exact_grid);
-            add_quality_frame(totals[state.scene], grid, exact_grid);
-            if (apply_controls(state, keys_at_frame(c.keys, f)))
+            step_frame(run, scratch_rows());
+            add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
+            if (apply_keys(run, keys_at_frame(c.keys, f)).end)
                 break;
         }
         std::string expected;
-        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
         for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
             if (totals[scene].frames)
-                expected += quality_line(names[scene], totals[scene]) + "\n";
+                expected += quality_line(scene_table[scene].name, totals[scene]) + "\n";
         EXPECT_EQ(out, expected);
         if (!c.more_args.empty()) {
             const std::string file = c.more_args.back();
@@ -638,24 +785,24 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
         const int view = c.args.back() == "error" ? VIEW_ERROR : c.args.back() == "exact" ? VIEW_EXACT : VIEW_LATTICE;
         EXPECT_EQ(read_raw("f.raw"), reference_frames(5, script, view, c.fill, c.threshold));
 
-        cam_x = cam_y = cam_z = 0.0f;
-        angle_x = angle_y = angle_z = 0.0f;
         for (quality_totals &t : totals)
             clear_quality(t);
         int64_t rays[4] = {};
-        loop_state state = initial_loop_state();
+        static run_state run;
+        start_run(run);
+        run.fill = c.fill;
+        run.threshold = c.threshold;
+        run.exact_every_frame = true;
         for (int f = 0; f < 5; f++) {
-            const long cast = cast_frame_filled(state, c.fill, c.threshold);
-            cast_exact_view(state.scene, exact_grid);
-            add_quality_frame(totals[state.scene], grid, exact_grid);
-            rays[state.scene] += cast;
-            apply_controls(state, keys_at_frame(script, f));
+            const long cast = step_frame(run, scratch_rows());
+            add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
+            rays[run.scene->id] += cast;
+            apply_keys(run, keys_at_frame(script, f));
         }
         // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
         std::string expected;
-        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
         for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
-            expected += quality_line(names[scene], totals[scene]);
+            expected += quality_line(scene_table[scene].name, totals[scene]);
             if (c.fill == FILL_SHARP)
                 expected += " rays=" + std::to_string((rays[scene] + totals[scene].frames / 2) / totals[scene].frames);
             expected += "\n";
@@ -670,6 +817,8 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
 struct bad_case {
     const char *name;
     std::vector<std::string> args;
+    const char *says = nullptr;  // the message, or a part of it that matters
+    int status = USAGE;          // or RUN_FAILED: the command line is good, the run is not
 };
 
 const bad_case bad_cases[] = {
@@ -677,65 +826,86 @@ const bad_case bad_cases[] = {
     {"unknown key", {"--frames", "5", "--keys", "0:F9", "-o", "out.gif"}},
     {"key name in lower case", {"--frames", "5", "--keys", "0:esc", "-o", "out.gif"}},
     {"range ending before it starts", {"--frames", "20", "--keys", "10-5:F1", "-o", "out.gif"}},
-    {"negative frame", {"--frames", "20", "--keys", "-1:F1", "-o", "out.gif"}},
-    {"open range", {"--frames", "20", "--keys", "3-:F1", "-o", "out.gif"}},
+    {"negative frame", {"--frames", "20", "--keys", "-1:F1", "-o", "out.gif"},
+     "raylattice-record: '-1' is not a frame number or a range FIRST-LAST (see --help)\n"},
+    {"open range", {"--frames", "20", "--keys", "3-:F1", "-o", "out.gif"},
+     "raylattice-record: '3-' is not a frame number or a range FIRST-LAST (see --help)\n"},
+    {"byte-order mark before a key script", {"--frames", "20", "--keys", "\xef\xbb\xbf" "0:F1", "-o", "out.gif"},
+     "raylattice-record: '\\xef\\xbb\\xbf0' is not a frame number (see --help)\n"},
     {"frame that is not a number", {"--frames", "20", "--keys", "x:F1", "-o", "out.gif"}},
     {"frame number too large for any recording", {"--frames", "20", "--keys", "2147483648:F1", "-o", "out.gif"}},
     {"entry without a colon", {"--frames", "20", "--keys", "3", "-o", "out.gif"}},
     {"entry without a key", {"--frames", "20", "--keys", "3:", "-o", "out.gif"}},
     {"empty key in a list", {"--frames", "20", "--keys", "3:F1,,F2", "-o", "out.gif"}},
-    {"empty entry", {"--frames", "20", "--keys", "0:F1;;4:F2", "-o", "out.gif"}},
-    {"trailing semicolon", {"--frames", "20", "--keys", "0:F1;", "-o", "out.gif"}},
     {"zero frames", {"--frames", "0", "-o", "out.gif"}},
     {"too many frames", {"--frames", "10001", "-o", "out.gif"}},
     {"frames not a number", {"--frames", "ten", "-o", "out.gif"}},
     {"frames with a sign", {"--frames", "+5", "-o", "out.gif"}},
     {"frames without a value", {"-o", "out.gif", "--frames"}},
-    {"frames given twice", {"--frames", "5", "--frames", "6", "-o", "out.gif"}},
+    {"frames given twice", {"--frames", "5", "--frames", "6", "-o", "out.gif"},
+     "raylattice-record: --frames is given twice (see --help)\n"},
     {"keys given twice", {"--frames", "5", "--keys", "0:F1", "--keys", "1:F2", "-o", "out.gif"}},
     {"missing --frames for a GIF", {"-o", "out.gif"}},
     {"missing output", {"--frames", "5"}},
-    {"missing --frame for a PNG", {"--frames", "5", "-o", "out.png"}},
+    {"missing --frame for a PNG", {"--frames", "5", "-o", "out.png"},
+     "raylattice-record: --frame F is missing: which frame goes into out.png (see --help)\n"},
     {"--frame for a GIF", {"--frames", "5", "--frame", "2", "-o", "out.gif"}},
     {"--frame past --frames", {"--frames", "10", "--frame", "10", "-o", "out.png"}},
-    {"--frame after ESC", {"--frame", "5", "--keys", "2:ESC", "-o", "out.png"}},
+    {"--frame after ESC", {"--frame", "5", "--keys", "2:ESC", "-o", "out.png"},
+     "raylattice-record: --frame 5 is outside the recording, which has frames 0 to 2 (see --help)\n"},
     {"every zero", {"--frames", "5", "--every", "0", "-o", "out.gif"}},
-    {"--every with a PNG alone", {"--frame", "3", "--every", "2", "-o", "out.png"}},
-    {"--from with a PNG alone", {"--frame", "3", "--from", "2", "-o", "out.png"}},
+    {"--every with a PNG alone", {"--frame", "3", "--every", "2", "-o", "out.png"},
+     "raylattice-record: --every goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
+    {"--from with a PNG alone", {"--frame", "3", "--from", "2", "-o", "out.png"},
+     "raylattice-record: --from goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
+    {"--every with --quality alone", {"--frames", "3", "--every", "2", "--quality"},
+     "raylattice-record: --every goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
+    {"--from with --quality alone", {"--frames", "3", "--from", "1", "--quality"},
+     "raylattice-record: --from goes with -o OUT.gif or --raw OUT.raw only (see --help)\n"},
     {"--from after ESC", {"--frames", "9", "--keys", "3:ESC", "--from", "4", "-o", "out.gif"}},
     {"--delay with a PNG", {"--frame", "3", "--delay", "5", "-o", "out.png"}},
-    {"--zoom with raw alone", {"--frames", "3", "--zoom", "2", "--raw", "out.raw"}},
+    {"--zoom with raw alone", {"--frames", "3", "--zoom", "2", "--raw", "out.raw"},
+     "raylattice-record: --zoom goes with -o OUT.gif or -o OUT.png only (see --help)\n"},
+    {"--levels with --quality alone", {"--frames", "3", "--levels", "--quality"},
+     "raylattice-record: --levels goes with -o OUT.gif or -o OUT.png only (see --help)\n"},
     {"zoom too large", {"--frames", "3", "--zoom", "17", "-o", "out.gif"}},
+    {"whole frame zoomed past the largest picture", {"--frames", "3", "--zoom", "13", "-o", "out.gif"},
+     "raylattice-record: --zoom 13 makes a picture of 4160x2600 pixels; a side may have at most 4096 (see --help)\n"},
+    {"crop zoomed past the largest picture", {"--frames", "3", "--crop", "10,0,300,200", "--zoom", "14", "-o", "out.gif"},
+     "raylattice-record: --crop 10,0,300,200 and --zoom 14 make a picture of 4200x2800 pixels; a side may have at most "
+     "4096 (see --help)\n"},
     {"crop outside the view", {"--frames", "3", "--crop", "300,0,40,25", "-o", "out.gif"}},
     {"crop of no width", {"--frames", "3", "--crop", "0,0,0,25", "-o", "out.gif"}},
     {"crop with three numbers", {"--frames", "3", "--crop", "0,0,40", "-o", "out.gif"}},
     {"unknown extension", {"--frames", "3", "-o", "out.bmp"}},
     {"no extension", {"--frames", "3", "-o", "out"}},
-    {"unknown option", {"--frames", "3", "--fast", "-o", "out.gif"}},
+    {"unknown option", {"--frames", "3", "--fast", "-o", "out.gif"},
+     "raylattice-record: unknown option '--fast' (see --help)\n"},
     {"stray argument", {"--frames", "3", "-o", "out.gif", "extra"}},
     {"same file twice", {"--frames", "3", "-o", "out.gif", "--raw", "out.gif"}},
-    {"directory that does not exist", {"--frames", "3", "-o", "missing/out.gif"}},
-    {"directory under a plain file", {"--frames", "3", "-o", "plain/out.gif"}},
-    {"output that is a directory", {"--frames", "3", "-o", "folder.gif"}},
+    {"directory that does not exist", {"--frames", "3", "-o", "missing/out.gif"}, nullptr, RUN_FAILED},
+    {"directory under a plain file", {"--frames", "3", "-o", "plain/out.gif"}, nullptr, RUN_FAILED},
+    {"output that is a directory", {"--frames", "3", "-o", "folder.gif"}, nullptr, RUN_FAILED},
     // The GIF's temporary file is open by the time the raw file fails.
-    {"second output cannot be written", {"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}},
-    {"empty raw path", {"--frames", "3", "-o", "out.gif", "--raw", ""}},
+    {"second output cannot be written", {"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}, nullptr, RUN_FAILED},
+    {"empty raw path", {"--frames", "3", "-o", "out.gif", "--raw", ""},
+     "raylattice-record: --raw needs a file name, not '' (see --help)\n"},
     {"empty -o path", {"--frames", "3", "-o", ""}},
-    {"raw path ending in a slash", {"--frames", "3", "--raw", "missing/"}},
-    {"raw path that is the current folder", {"--frames", "3", "--raw", "."}},
+    {"raw path ending in a slash", {"--frames", "3", "--raw", "missing/"}, nullptr, RUN_FAILED},
+    {"raw path that is the current folder", {"--frames", "3", "--raw", "."}, nullptr, RUN_FAILED},
     {"same new file by two paths", {"--frames", "3", "-o", "out.gif", "--raw", "./out.gif"}},
     {"same new file through a folder and back", {"--frames", "3", "-o", "out.gif", "--raw", "folder.gif/../out.gif"}},
     {"same new file through a link", {"--frames", "3", "-o", "out.gif", "--raw", "link.raw"}},
     {"same existing file by two paths", {"--frames", "3", "-o", "old.gif", "--raw", "./old.gif"}},
     {"same existing file by a hard link", {"--frames", "3", "-o", "old.gif", "--raw", "hard.raw"}},
-    {"link that loops", {"--frames", "3", "--raw", "loop.raw"}},
+    {"link that loops", {"--frames", "3", "--raw", "loop.raw"}, nullptr, RUN_FAILED},
     {"value for an option that takes none", {"--frames", "3", "--levels=2", "-o", "out.gif"}},
     {"ambiguous abbreviation", {"--fr", "3", "-o", "out.gif"}},
     {"unknown short option", {"--frames", "3", "-q", "-o", "out.gif"}},
     // Echoed arguments stay on one line and short.
     {"control characters in a key name", {"--frames", "5", "--keys", "0:F1\n1:F\x1b[2J\r", "-o", "out.gif"}},
     {"carriage return and newline in a path", {"--frames", "3", "-o", "a\rb\nc.bmp"}},
-    {"newline in a missing folder", {"--frames", "3", "-o", "new\nfolder/out.gif"}},
+    {"newline in a missing folder", {"--frames", "3", "-o", "new\nfolder/out.gif"}, nullptr, RUN_FAILED},
     {"very long bad key script", {"--frames", "3", "--keys", std::string(131000, 'x'), "-o", "out.gif"}},
     {"very long bad number", {"--frames", std::string(5000, '9'), "-o", "out.gif"}},
     {"unknown view", {"--frames", "3", "--view", "pixel", "-o", "out.gif"}},
@@ -773,7 +943,7 @@ void expect_one_short_line(const std::string &err)
         EXPECT_TRUE((unsigned char)err[i] >= 0x20 && err[i] != 0x7f) << "byte " << i << " of " << err;
 }
 
-TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
+TEST_F(recorder, bad_input_gives_one_line_its_status_and_no_file)
 {
     { std::ofstream(path("plain")) << "x"; }
     { std::ofstream(path("old.gif")) << "old"; }
@@ -783,8 +953,15 @@ TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
     ASSERT_EQ(mkdir(path("folder.gif").c_str(), 0755), 0);
     for (const bad_case &c : bad_cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(c.args), 2);
+        EXPECT_EQ(run(c.args), c.status);
         expect_one_short_line(err);
+        if (c.says) {
+            EXPECT_EQ(err, c.says);
+        }
+        const std::string see_help = "(see --help)\n";
+        EXPECT_EQ(err.size() > see_help.size() && err.compare(err.size() - see_help.size(), see_help.size(), see_help) == 0,
+                  c.status == USAGE)
+            << err;
         EXPECT_TRUE(out.empty()) << out;
         std::vector<std::string> left = list(dir);
         std::sort(left.begin(), left.end());
@@ -798,7 +975,7 @@ TEST_F(recorder, bad_input_gives_one_line_status_2_and_no_file)
 TEST_F(recorder, failed_run_leaves_an_existing_output_as_it_was)
 {
     { std::ofstream(path("out.gif")) << "old"; }
-    EXPECT_EQ(run({"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}), 2);
+    EXPECT_EQ(run({"--frames", "3", "-o", "out.gif", "--raw", "missing/r.raw"}), RUN_FAILED);
     EXPECT_EQ(slurp(path("out.gif")), "old");
     EXPECT_EQ(list(dir).size(), 1u);
 }
@@ -816,11 +993,12 @@ TEST_F(recorder, interrupted_run_leaves_no_file)
               "long.raw", (char *)nullptr);
         _exit(127);
     }
-    // Waits until both temporary files exist, so the signal meets a run
-    // that has files to remove.
-    for (int i = 0; i < 500 && list(dir).size() < 2; i++)
+    // Waits until both unnamed temporary files exist, so the signal meets
+    // a run that has files under way.
+    for (int i = 0; i < 500 && unnamed_files_of(child) < 2; i++)
         usleep(10000);
-    ASSERT_EQ(list(dir).size(), 2u);
+    EXPECT_EQ(unnamed_files_of(child), 2u);
+    EXPECT_TRUE(list(dir).empty());
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
@@ -828,26 +1006,58 @@ TEST_F(recorder, interrupted_run_leaves_no_file)
     EXPECT_TRUE(list(dir).empty());
 }
 
-TEST_F(recorder, help_prints_usage_and_exits_0)
+// --help and --version answer whatever else the line holds, read as
+// getopt_long reads it: the first of them wins, an abbreviation counts,
+// an option's value does not.
+TEST_F(recorder, help_and_version_come_before_everything_else)
 {
+    const std::string usage = "usage: raylattice-record";
+    const std::string version = std::string("raylattice-record ") + RAYLATTICE_VERSION +
+                                "\n"
+                                "Copyright (C) 2026 the raylattice developers\n"
+                                "License Expat (MIT): <https://opensource.org/license/mit>\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
     const struct {
-        const char *arg;
-        std::string says;
+        std::vector<std::string> args;
+        std::string says;  // the start of stdout; "": refused instead
     } answers[] = {
-        {"--help", "usage: raylattice-record"},
-        {"-h", "usage: raylattice-record"},
-        {"--version", std::string("raylattice-record (raylattice) ") + RAYLATTICE_VERSION + "\n"},
+        {{"--help"}, usage},
+        {{"-h"}, usage},
+        {{"--he"}, usage},
+        {{"--version"}, version},
+        {{"--vers"}, version},
+        {{"--frames", "0", "--help"}, usage},
+        {{"--frames", "x", "--bogus", "--version"}, version},
+        {{"stray", "--help", "-q"}, usage},
+        {{"--version", "--help"}, version},
+        {{"--help", "--version"}, usage},
+        {{"--frames", "3", "--keys", "--help", "-o", "a.gif"}, ""},
+        {{"--frames", "3", "-o", "a.gif", "--", "--help"}, ""},
     };
     for (const auto &a : answers) {
-        SCOPED_TRACE(a.arg);
-        EXPECT_EQ(run({"--frames", "0", a.arg}), 0);
-        EXPECT_EQ(out.rfind(a.says, 0), 0u) << out;
-        EXPECT_TRUE(err.empty()) << err;
+        std::string line;
+        for (const std::string &arg : a.args)
+            line += " " + arg;
+        SCOPED_TRACE(line);
+        const int status = run(a.args);
+        if (a.says.empty()) {
+            EXPECT_EQ(status, USAGE);
+            expect_one_short_line(err);
+            EXPECT_TRUE(out.empty()) << out;
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(out.rfind(a.says, 0), 0u) << out;
+            if (a.says == version) {
+                EXPECT_EQ(out, version);
+            }
+            EXPECT_TRUE(err.empty()) << err;
+        }
         EXPECT_TRUE(list(dir).empty());
     }
     // The usage names every option it takes.
     run({"--help"});
-    for (const char *option : {"--raw", "'-'", "--version", "--keys", "--frames"})
+    for (const char *option : {"--raw", "'-'", "--version", "--keys", "@FILE", "--frames"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
@@ -994,9 +1204,11 @@ TEST_F(recorder, outputs_that_are_not_files_are_written_straight_into)
 // When run as root: as nobody.  Every run that writes to /dev/null or
 // /dev/full does this, so that a recorder that wrongly renamed a file
 // over its output could not replace the machine's device files.
+const uid_t NOBODY = 65534;
+
 void not_root()
 {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
         _exit(126);
 }
 
@@ -1007,6 +1219,128 @@ TEST_F(recorder, dev_null_stays_a_device)
     ASSERT_EQ(stat("/dev/null", &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
     EXPECT_TRUE(list(dir).empty());
+}
+
+// The standard output by another name is the standard output: --quality
+// cannot share it, -o and --raw cannot both go there, and raw frames sent
+// there by name go through it into the file it is, never replacing that.
+// Run as nobody, so that no run could replace /dev/stdout's link.
+struct stdout_name_case {
+    const char *name;
+    bool to_pipe;  // else stdout is the file stdout.gif, opened by the test
+    std::vector<std::string> args;
+    const char *says;  // in the refusal; null: the raw frames go to stdout
+};
+
+const stdout_name_case stdout_name_cases[] = {
+    {"--quality with raw frames to /dev/stdout, a pipe", true, {"--quality", "--raw", "/dev/stdout"},
+     "/dev/stdout is the standard output"},
+    {"--quality with raw frames to /dev/stdout, a file", false, {"--quality", "--raw", "/dev/stdout"},
+     "/dev/stdout is the standard output"},
+    {"--quality with raw frames to /proc/self/fd/1", false, {"--quality", "--raw", "/proc/self/fd/1"},
+     "/proc/self/fd/1 is the standard output"},
+    {"--quality with raw frames to the file stdout is", false, {"--quality", "--raw", "stdout.gif"},
+     "stdout.gif is the standard output"},
+    {"-o the file stdout is, raw frames to stdout", false, {"-o", "stdout.gif", "--raw", "-"},
+     "-o and --raw name the same file"},
+    {"raw frames to /dev/stdout, a file", false, {"--raw", "/dev/stdout"}, nullptr},
+};
+
+TEST_F(recorder, standard_output_by_any_name_is_the_standard_output)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const stdout_name_case &c : stdout_name_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frames", "2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string got;
+        struct stat before {}, after {};
+        if (c.to_pipe) {
+            int pipe_ends[2];
+            ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            const pid_t child = start(args, not_root, pipe_ends[1]);
+            close(pipe_ends[1]);
+            drain from_pipe(pipe_ends[0]);
+            EXPECT_EQ(finish(child), c.says ? USAGE : 0);
+            got = from_pipe.wait();
+        } else {
+            const int file = open(path("stdout.gif").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(file, 0);
+            ASSERT_EQ(fstat(file, &before), 0);
+            EXPECT_EQ(run(args, not_root, file), c.says ? USAGE : 0);
+            close(file);
+            ASSERT_EQ(stat(path("stdout.gif").c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "stdout's file was replaced";
+            got = slurp(path("stdout.gif"));
+        }
+        if (c.says) {
+            expect_one_short_line(err);
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+            EXPECT_TRUE(got.empty()) << got.size() << " bytes on stdout";
+        } else {
+            EXPECT_TRUE(err.empty()) << err;
+            EXPECT_EQ(got.size(), 2 * FRAME_BYTES);
+        }
+        clear_folder();
+    }
+}
+
+// An existing output this user may not write, or may not replace by a
+// new file that keeps its owner and group, is refused before the first
+// frame (the raw frames on stdout stay empty) and left as it was, where
+// the shell's `>` would refuse it too.  Run as nobody, in a folder of the
+// given owner and mode; the old file has its own owner, group and mode.
+struct unwritable_case {
+    const char *name;
+    uid_t folder_owner;
+    mode_t folder_mode;
+    uid_t file_owner;
+    gid_t file_group;
+    mode_t file_mode;
+    const char *says;
+};
+
+const uid_t DAEMON = 1;
+const gid_t ROOT_GROUP = 0;
+
+const unwritable_case unwritable_cases[] = {
+    {"own file of mode 444", NOBODY, 0755, NOBODY, NOBODY, 0444, "cannot write f/old.gif: Permission denied"},
+    {"another user's file in a sticky folder", 0, 01777, DAEMON, DAEMON, 0666,
+     "it is another user's file in the sticky folder"},
+    {"root's 644 file in a world-writable folder", 0, 0777, 0, ROOT_GROUP, 0644, "Permission denied"},
+    {"root's 666 file in a world-writable folder", 0, 0777, 0, ROOT_GROUP, 0666,
+     "it is another user's file, and its replacement could not keep its owner"},
+    {"own file of a group this user is not in", NOBODY, 0755, NOBODY, ROOT_GROUP, 0664,
+     "its group is not one of this user's"},
+};
+
+TEST_F(recorder, output_this_user_may_not_replace_is_refused_before_the_first_frame)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make other users' files";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    for (const unwritable_case &c : unwritable_cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path("f"), old = path("f/old.gif");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        { std::ofstream(old) << "old"; }
+        ASSERT_EQ(chown(old.c_str(), c.file_owner, c.file_group), 0);
+        ASSERT_EQ(chmod(old.c_str(), c.file_mode), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0);
+        EXPECT_EQ(run({"--frames", "3", "-o", "f/old.gif", "--raw", "-"}, not_root), RUN_FAILED);
+        expect_one_short_line(err);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(out.empty()) << out.size() << " bytes of raw frames";
+        EXPECT_EQ(list(folder), std::vector<std::string>{"old.gif"});
+        EXPECT_TRUE(slurp(old) == "old") << "the old file was replaced";
+        struct stat status;
+        ASSERT_EQ(stat(old.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, c.file_owner);
+        EXPECT_EQ(status.st_gid, c.file_group);
+        EXPECT_EQ(status.st_mode & 07777, c.file_mode);
+        clear_folder();
+    }
 }
 
 // Failures while writing, or found before the first frame, that are not
@@ -1074,7 +1408,7 @@ const write_error_case write_error_cases[] = {
      small_file_system, "No space left"},
 };
 
-TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
+TEST_F(recorder, write_errors_give_one_line_status_1_and_no_file)
 {
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(symlink("/dev/full", path("full.gif").c_str()), 0);
@@ -1090,7 +1424,7 @@ TEST_F(recorder, write_errors_give_one_line_status_2_and_no_file)
         const int status = run(c.args, c.setup, to);
         if (status == CANNOT_MOUNT)
             continue;
-        EXPECT_EQ(status, 2);
+        EXPECT_EQ(status, RUN_FAILED);
         expect_one_short_line(err);
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         std::vector<std::string> left = list(dir);
@@ -1127,7 +1461,7 @@ const signal_case signal_cases[] = {
     {"SIGPROF", SIGPROF, 0, SIGPROF, 0},
     {"a real-time signal", SIGRTMIN + 3, 0, SIGRTMIN + 3, 0},
     {"reader of the raw frames gone", 0, 0, SIGPIPE, 0},
-    {"reader gone, SIGPIPE ignored", 0, SIGPIPE, 0, 2},
+    {"reader gone, SIGPIPE ignored", 0, SIGPIPE, 0, RUN_FAILED},
     {"SIGHUP ignored, as under nohup", SIGHUP, SIGHUP, 0, 0},
     {"SIGINT ignored, as in a background job", SIGINT, SIGINT, 0, 0},
 };
@@ -1135,61 +1469,72 @@ const signal_case signal_cases[] = {
 TEST_F(recorder, signals_remove_the_temporary_file)
 {
     const int frames = 6;
-    for (const signal_case &c : signal_cases) {
-        SCOPED_TRACE(c.name);
-        int pipe_ends[2];
-        ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-        const int ignored = c.ignored;
-        const pid_t child = start({"--frames", std::to_string(frames), "-o", "a.gif", "--raw", "-"},
-                                  [ignored] {
-                                      if (ignored)
-                                          signal(ignored, SIG_IGN);
-                                  },
-                                  pipe_ends[1]);
-        close(pipe_ends[1]);
-        // The first frame has arrived: the GIF's temporary file exists
-        // and the recorder waits for the pipe.
-        std::string first;
-        char chunk[65536];
-        ssize_t n;
-        while (first.size() < FRAME_BYTES && (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0)
-            first.append(chunk, (size_t)n);
-        const std::vector<std::string> during = list(dir);
-        if (first.size() < FRAME_BYTES || during.size() != 1 || !is_temp_name(during[0])) {
-            ADD_FAILURE() << "no first frame, or not just the temporary file: " << during.size();
-            kill(child, SIGKILL);
-            close(pipe_ends[0]);
-            finish(child);
+    const bool can_hide = can_hide_unnamed_files();
+    for (temp_kind kind : temp_kinds)
+        for (const signal_case &c : signal_cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + temp_kind_names[kind]);
+            if (kind == NAMED_TEMP && !can_hide) {
+                ADD_FAILURE() << "cannot hide O_TMPFILE with a seccomp filter here";
+                break;
+            }
+            int pipe_ends[2];
+            ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            const int ignored = c.ignored;
+            const pid_t child = start({"--frames", std::to_string(frames), "-o", "a.gif", "--raw", "-"},
+                                      [ignored, kind] {
+                                          if (ignored)
+                                              signal(ignored, SIG_IGN);
+                                          if (kind == NAMED_TEMP)
+                                              without_unnamed_files();
+                                      },
+                                      pipe_ends[1]);
+            close(pipe_ends[1]);
+            // The first frame has arrived: the GIF's temporary file exists
+            // and the recorder waits for the pipe.
+            std::string first;
+            char chunk[65536];
+            ssize_t n;
+            while (first.size() < FRAME_BYTES && (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0)
+                first.append(chunk, (size_t)n);
+            const std::vector<std::string> during = list(dir);
+            const bool temp_there = kind == UNNAMED_TEMP ? during.empty() && unnamed_files_of(child) == 1
+                                                         : during.size() == 1 && is_temp_name(during[0]);
+            if (first.size() < FRAME_BYTES || !temp_there) {
+                ADD_FAILURE() << "no first frame, or not just the temporary file: " << during.size()
+                              << " names, " << unnamed_files_of(child) << " unnamed files";
+                kill(child, SIGKILL);
+                close(pipe_ends[0]);
+                finish(child);
+                clear_folder();
+                continue;
+            }
+            if (c.signal_number)
+                kill(child, c.signal_number);
+            else
+                close(pipe_ends[0]);
+            std::string rest;
+            if (c.signal_number) {
+                drain from_pipe(pipe_ends[0]);
+                rest = from_pipe.wait();
+            }
+            const int status = finish(child);
+            EXPECT_EQ(signalled, c.ends_by);
+            if (c.ends_by) {
+                EXPECT_TRUE(list(dir).empty());
+                EXPECT_TRUE(err.empty()) << err;
+            } else if (c.status) {
+                EXPECT_EQ(status, c.status);
+                expect_one_short_line(err);
+                EXPECT_TRUE(list(dir).empty());
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_TRUE(err.empty()) << err;
+                EXPECT_EQ(first.size() + rest.size(), frames * FRAME_BYTES);
+                EXPECT_EQ(list(dir), std::vector<std::string>{"a.gif"});
+                EXPECT_EQ(read_gif(path("a.gif")).images.size(), (size_t)frames);
+            }
             clear_folder();
-            continue;
         }
-        if (c.signal_number)
-            kill(child, c.signal_number);
-        else
-            close(pipe_ends[0]);
-        std::string rest;
-        if (c.signal_number) {
-            drain from_pipe(pipe_ends[0]);
-            rest = from_pipe.wait();
-        }
-        const int status = finish(child);
-        EXPECT_EQ(signalled, c.ends_by);
-        if (c.ends_by) {
-            EXPECT_TRUE(list(dir).empty());
-            EXPECT_TRUE(err.empty()) << err;
-        } else if (c.status) {
-            EXPECT_EQ(status, c.status);
-            expect_one_short_line(err);
-            EXPECT_TRUE(list(dir).empty());
-        } else {
-            EXPECT_EQ(status, 0);
-            EXPECT_TRUE(err.empty()) << err;
-            EXPECT_EQ(first.size() + rest.size(), frames * FRAME_BYTES);
-            EXPECT_EQ(list(dir), std::vector<std::string>{"a.gif"});
-            EXPECT_EQ(read_gif(path("a.gif")).images.size(), (size_t)frames);
-        }
-        clear_folder();
-    }
 }
 
 // A replaced file keeps its mode, and its owner and group when the
@@ -1260,57 +1605,42 @@ TEST_F(recorder, replaced_file_keeps_its_mode_and_owner)
     }
 }
 
-// Files a killed run left behind go when a later run writes into their
-// folder; nothing else does.
-struct leftover_case {
-    const char *name;
-    int age_minutes;
-    bool locked;    // held by a run that is still alive
-    bool symlink;
-    bool removed;
-};
-
-const leftover_case leftover_cases[] = {
-    {".raylattice-record.Ab3xQ9", 61, false, false, true},
-    {".raylattice-record.Zz0000", 300, false, false, true},
-    {".raylattice-record.Ab3xQ8", 50, false, false, false},
-    {".raylattice-record.Ab3xQ7", 120, true, false, false},
-    {".raylattice-record.Ab3xQ6", 120, false, true, false},
-    {".raylattice-record.Ab3xQ", 120, false, false, false},
-    {".raylattice-record.Ab3xQ55", 120, false, false, false},
-    {".raylattice-record.Ab3-Q5", 120, false, false, false},
-    {"raylattice-record.Ab3xQ4", 120, false, false, false},
-    {".a.gif.Ab3xQ3", 120, false, false, false},
-};
-
-TEST_F(recorder, later_run_removes_stale_temporary_files_of_its_own)
+// Files named as the recorder names its temporary files are not its own
+// to remove: another run may be writing them, or they are what a killed
+// run left for its owner.  A run, whichever temporary files it makes,
+// leaves them as they are, however old.
+TEST_F(recorder, files_named_like_temporary_files_are_left_alone)
 {
-    std::vector<int> locks;
-    for (const leftover_case &c : leftover_cases) {
-        const std::string file = path(c.name);
-        if (c.symlink) {
-            { std::ofstream(path("pointed-at")) << "x"; }
-            ASSERT_EQ(symlink("pointed-at", file.c_str()), 0);
-        } else {
-            std::ofstream(file) << "x";
+    const char *const names[] = {".raylattice-record.Ab3xQ9", ".raylattice-record.Zz0000"};
+    const bool can_hide = can_hide_unnamed_files();
+    for (temp_kind kind : temp_kinds) {
+        SCOPED_TRACE(temp_kind_names[kind]);
+        if (kind == NAMED_TEMP && !can_hide) {
+            ADD_FAILURE() << "cannot hide O_TMPFILE with a seccomp filter here";
+            break;
         }
-        const timespec times[2] = {{time(nullptr) - c.age_minutes * 60, 0}, {time(nullptr) - c.age_minutes * 60, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-        if (c.locked) {
-            const int fd = open(file.c_str(), O_RDONLY);
-            ASSERT_EQ(flock(fd, LOCK_EX), 0);
-            locks.push_back(fd);
+        for (const char *name : names) {
+            std::ofstream(path(name)) << name;
+            const time_t hours_ago = time(nullptr) - 5 * 60 * 60;
+            const timespec times[2] = {{hours_ago, 0}, {hours_ago, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
         }
+        ASSERT_EQ(run({"--frames", "2", "-o", "a.gif", "--raw", "a.raw"},
+                      [kind] {
+                          if (kind == NAMED_TEMP)
+                              without_unnamed_files();
+                      }),
+                  0)
+            << err;
+        std::vector<std::string> left = list(dir);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{".raylattice-record.Ab3xQ9", ".raylattice-record.Zz0000",
+                                                  "a.gif", "a.raw"}));
+        for (const char *name : names)
+            EXPECT_EQ(slurp(path(name)), name);
+        EXPECT_EQ(slurp(path("a.gif")).substr(0, 4), "GIF8");
+        clear_folder();
     }
-    ASSERT_EQ(run({"--frames", "2", "-o", "a.gif"}), 0) << err;
-    for (const leftover_case &c : leftover_cases) {
-        SCOPED_TRACE(c.name);
-        struct stat status;
-        EXPECT_EQ(lstat(path(c.name).c_str(), &status) != 0, c.removed);
-    }
-    EXPECT_EQ(slurp(path("a.gif")).substr(0, 4), "GIF8");
-    for (int fd : locks)
-        close(fd);
 }
 
 // Progress goes to stderr only when it is a terminal.

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/interp/sharp_fill.h"
 #include "core/scenes/surfaces.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,25 +20,23 @@ const ext INF = __builtin_infl();
 surface_point (*field)(int x, int y);
 int calls[GRID_COLUMNS][GRID_ROWS];
 
-surface_point counted_ray(int x, int y)
+surface_point counted_ray(const scene_frame &, int x, int y)
 {
     calls[x][y]++;
     return field(x, y);
 }
 
-class SharpFillTest : public GlobalStateTest {
+class SharpFillTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GlobalStateTest::SetUp();
-        std::memset(calls, 0, sizeof calls);
-    }
+    void SetUp() override { std::memset(calls, 0, sizeof calls); }
 
-    static long fill(surface_point (*f)(int, int), int threshold)
+    long fill(surface_point (*f)(int, int), int threshold)
     {
         field = f;
-        return sharp_fill_from(counted_ray, threshold);
+        return sharp_fill_from(counted_ray, scene_frame{}, threshold, scratch, grid);
     }
+
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
 
     // Every ray asked for at most once, and the count the fill returns is
     // the number asked for.
@@ -52,6 +50,10 @@ protected:
             }
         EXPECT_EQ(rays, asked);
     }
+
+    // gtest makes each fixture with new: neither is on the stack.
+    sharp_scratch scratch{};
+    coord_grid grid{};
 };
 
 // The block between lattice points (8, 8) and (16, 16) gets the corners

@@ -19,13 +19,13 @@
 #include <cstdlib>
 
 #include "allocation_counter.h"
-#include "camera_clock.h"
 #include "core/composition.h"
 #include "core/frame_loop.h"
-#include "grid_checks.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "grid_checks.h"
+#include "test_support.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ const long default_frames = 250000;
 #endif
 const int shards = 4;
 
-// Comparing every cell with its corners costs about as much as the frame
-// itself; every fourth frame is checked.
-const long interpolation_check_interval = 4;
+// Casting the lattice again and comparing every cell with its corners
+// costs about as much as the frame itself; every fourth frame is checked.
+const long check_interval = 4;
 
-uint8_t pixels[VIEW_HEIGHT][VIEW_WIDTH];
-uint8_t *rows[VIEW_HEIGHT];
+test_frame frame;
+coord_grid lattice;
 lattice_copy cast_values;
 
 long env_number(const char *name, long fallback)
@@ -75,14 +75,11 @@ struct random_source {
     uint32_t below(uint32_t n) { return next() % n; }
 };
 
+// The seven keys that act in every frame they are held, F1 to Esc, are the
+// low seven bits of a key mask: a combination is the mask itself.
 enum { KEY_COMBINATIONS = 128 };
-
-key_state keys_of(unsigned combination)
-{
-    return key_state{(combination & 1) != 0,  (combination & 2) != 0,  (combination & 4) != 0,
-                     (combination & 8) != 0,  (combination & 16) != 0, (combination & 32) != 0,
-                     (combination & 64) != 0};
-}
+static_assert(KEY_BIT_ESC == 64 && ((KEY_COMBINATIONS - 1) & ONCE_PER_PRESS_KEYS) == 0,
+              "F1 to Esc are the low seven bits");
 
 // The keys are held as a person holds them: a combination stays down for a
 // while, often long enough (up to 400 frames) for keypad plus or minus to
@@ -117,7 +114,7 @@ struct key_sequence {
 // What the sequence drove the demo through, to show the soak covered it.
 struct coverage {
     bool combination_seen[KEY_COMBINATIONS];
-    long frames_in_scene[4];
+    long frames_in_scene[SCENE_COUNT];
     long speed_wraps_up;     // 255 -> 0
     long speed_wraps_down;   // 0 -> 255
     long resets;             // frames with F2 down
@@ -125,23 +122,20 @@ struct coverage {
     float farthest_in_sphere;   // cam_z of a sphere frame
 };
 
-void note_controls(const loop_state &before, const loop_state &after, const key_state &keys,
-                   coverage &seen)
-{
-    if (keys.plus_pad && !keys.minus_pad && !keys.f2 && before.speed == 255)
-        seen.speed_wraps_up += after.speed == 0;
-    if (keys.minus_pad && !keys.plus_pad && !keys.f2 && before.speed == 0)
-        seen.speed_wraps_down += after.speed == 255;
-    seen.resets += keys.f2;
-    seen.thumbnail_flips += after.show_thumbnail != before.show_thumbnail;
-}
+struct settings {
+    uint8_t speed;
+    bool thumbnail;
+};
 
-void reset_core()
+void note_controls(const settings &before, const run_state &after, key_mask keys, coverage &seen)
 {
-    cam_x = cam_y = cam_z = 0.0f;
-    angle_x = angle_y = angle_z = 0.0f;
-    grid = coord_grid{};
-    build_texture();
+    const key_mask speed_keys = keys & (KEY_BIT_PLUS_PAD | KEY_BIT_MINUS_PAD | KEY_BIT_F2);
+    if (speed_keys == KEY_BIT_PLUS_PAD && before.speed == 255)
+        seen.speed_wraps_up += after.speed == 0;
+    if (speed_keys == KEY_BIT_MINUS_PAD && before.speed == 0)
+        seen.speed_wraps_down += after.speed == 255;
+    seen.resets += (keys & KEY_BIT_F2) != 0;
+    seen.thumbnail_flips += after.thumbnail != before.thumbnail;
 }
 
 }  // namespace
@@ -155,68 +149,57 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
     const uint64_t seed = (uint64_t)(env_number("RAYLATTICE_SOAK_SEED", 0) + shard);
     ASSERT_GT(frames, KEY_COMBINATIONS) << "too few frames to try every key combination";
 
-    reset_core();
-    for (int y = 0; y < VIEW_HEIGHT; y++)
-        rows[y] = pixels[y];
-    loop_state state = initial_loop_state();
+    auto run = fresh_run();
     // The keys before this shard's start are unknown; only the clocks are
     // carried over, at the starting speed.
-    skip_frames(state, shard * frames);
-    cam_z = 0.0f;
+    for (long f = 0; f < shard * frames; f++)
+        advance_clocks(run->cam, run->speed);
+    run->cam.z = 0.0f;
     key_sequence sequence{random_source{seed * 0x9E3779B97F4A7C15ULL + 1}};
     static coverage seen;
     seen = coverage{};
     grid_fault fault{};
     long fault_frame = -1;
-    bool dot_outside = false;
     bool esc_misreported = false;
 
     const auto start = std::chrono::steady_clock::now();
     start_counting_allocations();
-    for (long frame = 0; frame < frames && !fault.what; frame++) {
-        // cast_frame, split to look at the lattice before the
-        // interpolation overwrites it.
-        const int scene = state.scene;
-        advance_camera(state);
-        cast_scene(scene);
-        check_cast_lattice(scene, cast_values, fault);
-        if (scene == SCENE_SPHERE && cam_z > seen.farthest_in_sphere)
-            seen.farthest_in_sphere = cam_z;
-        interpolate_grid();
-        if (frame % interpolation_check_interval == 0)
-            check_interpolation(cast_values, fault);
+    for (long frame_number = 0; frame_number < frames && !fault.what; frame_number++) {
+        const scene_id scene = run->scene->id;
+        step_frame(*run, frame.rows);
+        if (scene == SCENE_SPHERE && run->cam.z > seen.farthest_in_sphere)
+            seen.farthest_in_sphere = run->cam.z;
+        if (frame_number % check_interval == 0) {
+            // The lattice as cast, again from the same camera: the fill has
+            // overwritten the lattice cells of the run's grid.
+            cast_lattice(scene_table[scene], run->cam, lattice);
+            check_cast_lattice(scene, lattice, cast_values, fault);
+            check_interpolation(run->grids.lattice, cast_values, fault);
+        }
         if (fault.what)
-            fault_frame = frame;
-
-        compose_picture(state, rows, [&dot_outside](int x, int y, int colour) {
-            if (x < 0 || x >= VIEW_WIDTH / 8 || y < 0 || y >= VIEW_HEIGHT / 8)
-                dot_outside = true;
-            else
-                pixels[y][x] = (uint8_t)colour;
-        });
+            fault_frame = frame_number;
 
         // Where Esc would end the demo the soak goes on with the next frame.
         const unsigned combination = sequence.next();
-        const key_state keys = keys_of(combination);
-        const loop_state before = state;
-        esc_misreported |= apply_controls(state, keys) != keys.esc;
+        const key_mask keys = (key_mask)combination;
+        const settings before{run->speed, run->thumbnail};
+        esc_misreported |= apply_keys(*run, keys).end != ((keys & KEY_BIT_ESC) != 0);
 
         seen.combination_seen[combination] = true;
-        seen.frames_in_scene[scene & 3]++;
-        note_controls(before, state, keys, seen);
+        seen.frames_in_scene[scene]++;
+        note_controls(before, *run, keys, seen);
     }
     const allocation_counts allocations = stop_counting_allocations();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("soak shard %d: %ld frames in %.1f s (%.0f frames/s), path_time %.0f at the end, "
            "%ld speed wraps up, %ld down, sphere seen from up to cam_z %.0f\n",
-           shard, frames, seconds, frames / seconds, (double)state.path_time,
+           shard, frames, seconds, frames / seconds, (double)run->cam.path_time,
            seen.speed_wraps_up, seen.speed_wraps_down, (double)seen.farthest_in_sphere);
 
     EXPECT_EQ(fault.what, nullptr) << fault.what << " at frame " << fault_frame << ", cell ("
                                    << fault.x << ", " << fault.y << "): " << fault.value;
-    EXPECT_FALSE(dot_outside) << "a thumbnail dot fell outside the 40 x 25 corner";
-    EXPECT_FALSE(esc_misreported) << "apply_controls did not report Esc as pressed";
+    EXPECT_FALSE(esc_misreported) << "apply_keys did not report Esc as pressed";
     EXPECT_EQ(allocations.new_calls, 0);
     EXPECT_EQ(allocations.malloc_calls, 0);
 

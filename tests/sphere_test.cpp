@@ -4,15 +4,19 @@
 
 #include <cmath>
 
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "test_support.h"
 
 namespace {
 
-class SphereTest : public GlobalStateTest {
+class SphereTest : public CameraTest {
 protected:
-    static tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_sphere, dir); }
+    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(SPHERE, dir); }
+
+    // The unrounded hy of a ray, formed as the caster forms it, to show
+    // that a case below really leaves the domain of asin.
+    ext unrounded_hit_y(vec3 d) const;
 };
 
 struct cell_case {
@@ -39,8 +43,8 @@ TEST_F(SphereTest, WorkedExamples)
 {
     for (const worked_case &c : worked_cases) {
         set_camera(c.camera.x, c.camera.y, c.camera.z);
-        make_view_matrix(view_matrix, 0, 0, 0);
-        cast_sphere();
+        make_view_matrix(cam.matrix, 0, 0, 0);
+        cast_lattice(SPHERE, cam, grid);
         for (const cell_case &cell : c.cells) {
             EXPECT_EQ(grid.cell[cell.x][cell.y].u, cell.u) << c.name << " cell " << cell.x << "," << cell.y;
             EXPECT_EQ(grid.cell[cell.x][cell.y].v, cell.v) << c.name << " cell " << cell.x << "," << cell.y;
@@ -50,15 +54,15 @@ TEST_F(SphereTest, WorkedExamples)
 
 TEST_F(SphereTest, CameraInsideEveryRayHits)
 {
-    const vec3 cameras[] = {{0, 0, 0}, {140, -140, 0}, {-100, 90, 300}};
-    for (const vec3 &cam : cameras) {
-        set_camera(cam.x, cam.y, cam.z);
-        make_view_matrix(view_matrix, 0.013f, 0.004f, 0.009f);
-        cast_sphere();
+    const vec3 positions[] = {{0, 0, 0}, {140, -140, 0}, {-100, 90, 300}};
+    for (const vec3 &p : positions) {
+        set_camera(p.x, p.y, p.z);
+        make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
+        cast_lattice(SPHERE, cam, grid);
         for (int x = 0; x <= 320; x += 8)
             for (int y = 0; y <= 200; y += 8)
                 EXPECT_FALSE(grid.cell[x][y].u == 0 && grid.cell[x][y].v == 0)
-                    << "camera " << cam.x << "," << cam.y << "," << cam.z << " cell " << x << "," << y;
+                    << "camera " << p.x << "," << p.y << "," << p.z << " cell " << x << "," << y;
     }
 }
 
@@ -101,9 +105,9 @@ const ray_case rounding_cases[] = {
      {-0x1.61e446p+6f, 0x1.3949fcp+6f, -0x1.43796cp+9f}, {-0x1.57f96ap-1f, 0x1.0dd17ap-2f, 0x1.626fbep-1f}, 151, 151},
 };
 
-TEST_F(SphereTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
+TEST_F(SphereTest, SingleRays) { check_rays(SPHERE, ray_cases); }
 
-TEST_F(SphereTest, RoundingPoints) { check_rays(cast_one_ray, rounding_cases); }
+TEST_F(SphereTest, RoundingPoints) { check_rays(SPHERE, rounding_cases); }
 
 // 128 + 64 pi = 329.06 at hy = r; 128 - 64 pi = -73.06 at hy = -r, kept in
 // two's complement.
@@ -122,18 +126,16 @@ TEST_F(SphereTest, PolarAxisTakesTheLongitudeAtan2GivesThere)
     EXPECT_EQ(cast_one_ray(vec3{0, -1, 0}).v, 0);
 }
 
-// The unrounded hy of a ray, formed as the caster forms it, to show that a
-// case below really leaves the domain of asin.
-ext unrounded_hit_y(vec3 d)
+ext SphereTest::unrounded_hit_y(vec3 d) const
 {
-    const int r = sphere_radius;
-    const float k = (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y + (ext)cam_z * cam_z - r * r);
+    const int r = SPHERE.size;
+    const float k = (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y + (ext)cam.z * cam.z - r * r);
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
-    const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y + (ext)d.z * cam_z;
+    const ext h = (ext)d.x * cam.x + (ext)d.y * cam.y + (ext)d.z * cam.z;
     const ext b = h + h;
     const float s = (float)std::sqrt((double)(b * b - (4 * a) * k));
     const ext t1 = (-b - s) / (a + a), t2 = (s - b) / (a + a);
-    return cam_y + (t1 > 0 ? t1 : t2) * d.y;
+    return cam.y + (t1 > 0 ? t1 : t2) * d.y;
 }
 
 struct pole_overshoot_case {
@@ -156,8 +158,8 @@ TEST_F(SphereTest, HitJustBeyondAPoleGetsThePoleValue)
     for (const pole_overshoot_case &c : pole_overshoot_cases) {
         set_camera(c.camera.x, c.camera.y, c.camera.z);
         const tex_coord got = cast_one_ray(c.dir);
-        const vec3 d = view_ray(0, 0);
-        ASSERT_GT(std::fabs((double)(unrounded_hit_y(d) / sphere_radius)), 1.0) << c.name << ": no overshoot";
+        const vec3 d = view_ray(cam, 0, 0);
+        ASSERT_GT(std::fabs((double)(unrounded_hit_y(d) / SPHERE.size)), 1.0) << c.name << ": no overshoot";
         EXPECT_EQ(got.u, c.u) << c.name;
     }
 }

@@ -4,41 +4,36 @@
 
 #include <cmath>
 
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
+#include "test_support.h"
 
 namespace {
 
 struct view_setting {
     const char *name;
-    int scene;
+    const scene_def &scene;
     vec3 camera;
     float angles[3];
 };
 
-const view_setting first_tunnel_frame{"tunnel, first frame", SCENE_TUNNEL, {80, 40, 15}, {0.013f, 0.004f, 0.009f}};
-const view_setting sphere_centre{"sphere, at the centre", SCENE_SPHERE, {0, 0, 0}, {0, 0, 0}};
-const view_setting sphere_outside{"sphere, from (0, 0, 700)", SCENE_SPHERE, {0, 0, 700}, {0, 0, 0}};
-const view_setting planes_origin{"planes, at the origin", SCENE_PLANES, {0, 0, 0}, {0, 0, 0}};
+const view_setting first_tunnel_frame{"tunnel, first frame", TUNNEL, {80, 40, 15}, {0.013f, 0.004f, 0.009f}};
+const view_setting sphere_centre{"sphere, at the centre", SPHERE, {0, 0, 0}, {0, 0, 0}};
+const view_setting sphere_outside{"sphere, from (0, 0, 700)", SPHERE, {0, 0, 700}, {0, 0, 0}};
+const view_setting planes_origin{"planes, at the origin", PLANES, {0, 0, 0}, {0, 0, 0}};
 
-class SurfacePointTest : public GlobalStateTest {
+class SurfacePointTest : public CameraTest {
 protected:
-    static void set_view(const view_setting &s)
+    void set_view(const view_setting &s)
     {
         set_camera(s.camera.x, s.camera.y, s.camera.z);
-        make_view_matrix(view_matrix, s.angles[0], s.angles[1], s.angles[2]);
+        make_view_matrix(cam.matrix, s.angles[0], s.angles[1], s.angles[2]);
     }
 
-    static surface_point point_of(int scene, int x, int y)
+    surface_point point_of(const scene_def &scene, int x, int y)
     {
-        const vec3 d = view_ray(x, y);
-        if (scene == SCENE_SPHERE)
-            return sphere_point(d, sphere_k());
-        if (scene == SCENE_PLANES)
-            return planes_point(d);
-        return tunnel_point(d, tunnel_k());
+        return scene.ray(frame_of(scene, cam), x, y);
     }
 };
 
@@ -84,7 +79,7 @@ TEST_F(SurfacePointTest, TruncatedTheyAreTheCastLattice)
     const view_setting *views[] = {&first_tunnel_frame, &sphere_centre, &sphere_outside, &planes_origin};
     for (const view_setting *s : views) {
         set_view(*s);
-        cast_scene(s->scene);
+        cast_lattice(s->scene, cam, grid);
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
             for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP) {
                 const tex_coord c = truncate_point(point_of(s->scene, x, y));
@@ -99,10 +94,10 @@ TEST_F(SurfacePointTest, MissesAreFlagged)
     set_camera(80, 40, 15);
     // Along the tube's axis; past a sphere seen from afar;
     // parallel to the planes.
-    const surface_point along_axis = tunnel_point(vec3{0, 0, 1}, tunnel_k());
+    const surface_point along_axis = tunnel_point(cam, vec3{0, 0, 1}, tunnel_k(cam));
     set_camera(0, 0, 5000);
-    const surface_point away = sphere_point(vec3{1, 0, 0}, sphere_k());
-    const surface_point level = planes_point(vec3{0.6f, 0, 0.8f});
+    const surface_point away = sphere_point(cam, vec3{1, 0, 0}, sphere_k(cam));
+    const surface_point level = planes_point(cam, vec3{0.6f, 0, 0.8f}, 0.0f);
     for (const surface_point &p : {along_axis, away, level}) {
         EXPECT_FALSE(p.hit);
         EXPECT_EQ(p.u, 0);

@@ -2,25 +2,25 @@
 // tube wall becomes u and v.
 #include <gtest/gtest.h>
 
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "test_support.h"
 
 namespace {
 
-class TunnelTest : public GlobalStateTest {
+class TunnelTest : public CameraTest {
 protected:
     // Casts with every lattice ray along dir and returns the cell value,
     // after checking that all lattice cells agree.
-    static tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_tunnel, dir); }
+    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(TUNNEL, dir); }
 };
 
 TEST_F(TunnelTest, FirstFrameCells)
 {
     set_camera(80, 40, 15);
-    make_view_matrix(view_matrix, 0.013f, 0.004f, 0.009f);
+    make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
     fill_grid(tex_coord{0xDEAD, 0xBEEF});
-    cast_tunnel();
+    cast_lattice(TUNNEL, cam, grid);
     EXPECT_EQ(grid.cell[0][0].u, 209);
     EXPECT_EQ(grid.cell[0][0].v, 236);
     EXPECT_EQ(grid.cell[320][200].u, 42);
@@ -45,8 +45,8 @@ TEST_F(TunnelTest, FirstFrameCentreRay)
 TEST_F(TunnelTest, CameraInsideEveryRayOffTheAxisHits)
 {
     set_camera(80, 40, 15);
-    make_view_matrix(view_matrix, 0.013f, 0.004f, 0.009f);
-    cast_tunnel();
+    make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
+    cast_lattice(TUNNEL, cam, grid);
     for (int x = 0; x <= 320; x += 8)
         for (int y = 0; y <= 200; y += 8)
             EXPECT_FALSE(grid.cell[x][y].u == 0 && grid.cell[x][y].v == 0) << x << "," << y;
@@ -104,9 +104,9 @@ const ray_case rounding_cases[] = {
      {0x1.05e17cp+8f, -0x1.6d3e58p+6f, 0x1.113fp+6f}, {-0x1.f04cd4p-1f, -0x1.da44b4p-3f, -0x1.50c476p-4f}, 31, 66},
 };
 
-TEST_F(TunnelTest, SingleRays) { check_rays(cast_one_ray, ray_cases); }
+TEST_F(TunnelTest, SingleRays) { check_rays(TUNNEL, ray_cases); }
 
-TEST_F(TunnelTest, RoundingPoints) { check_rays(cast_one_ray, rounding_cases); }
+TEST_F(TunnelTest, RoundingPoints) { check_rays(TUNNEL, rounding_cases); }
 
 // Mirror images across y = 0 and across z = 0 give the same u and v.
 TEST_F(TunnelTest, MirroredRaysFromAMirroredCameraAgree)

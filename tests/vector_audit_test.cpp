@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "camera_clock.h"
-#include "core/frame_loop.h"
+#include "core/camera.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
@@ -36,6 +35,10 @@ namespace {
 
 bool cpu_has_vector_path() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
+// The camera every audited cast looks from, and the grid it casts into.
+camera cam;
+coord_grid grid;
+
 const char *const decision_names[audit::DECISIONS] = {
     "row x",  "row y",  "row z",        "length",      "direction x", "direction y", "direction z",
     "D > 0",  "s",      "t1 > 0",       "hx float",    "hz float",    "planes u",    "tube u",
@@ -48,7 +51,7 @@ struct trace {
 };
 
 // The exact casters, step by step, with the value behind each decision.
-trace exact_trace(int scene, int x, int y)
+trace exact_trace(scene_id scene, int x, int y)
 {
     trace t{};
     auto note = [&t](int decision, ext X) {
@@ -60,7 +63,7 @@ trace exact_trace(int scene, int x, int y)
     for (int i = 0; i < 3; i++) {
         ext sum = 0;
         for (int j = 0; j < 3; j++)
-            sum += (ext)view_matrix.m[i][j] * plane[j];
+            sum += (ext)cam.matrix.m[i][j] * plane[j];
         note(audit::ROW_X + i, sum);
         r[i] = (float)sum;
     }
@@ -78,25 +81,25 @@ trace exact_trace(int scene, int x, int y)
     if (scene == SCENE_PLANES) {
         ext t_hit;
         if (d[1] > 0)
-            t_hit = (plane_height - (ext)cam_y) / d[1];
+            t_hit = (PLANES.size - (ext)cam.y) / d[1];
         else if (d[1] < 0)
-            t_hit = (-plane_height - (ext)cam_y) / d[1];
+            t_hit = (-PLANES.size - (ext)cam.y) / d[1];
         else
             return t;
-        const ext hx = cam_x + t_hit * d[0];
+        const ext hx = cam.x + t_hit * d[0];
         note(audit::PLANE_U, hx);
-        note(audit::HIT_Z_FLOAT, cam_z + t_hit * d[2]);
-        const float hz = (float)(cam_z + t_hit * d[2]);
+        note(audit::HIT_Z_FLOAT, cam.z + t_hit * d[2]);
+        const float hz = (float)(cam.z + t_hit * d[2]);
         t.cell = tex_coord{truncate_coord(fabsl(hx)), truncate_coord(fabsl((ext)hz))};
         return t;
     }
     const bool sphere = scene == SCENE_SPHERE;
-    const float k = sphere ? sphere_k() : tunnel_k();
+    const float k = sphere ? sphere_k(cam) : tunnel_k(cam);
     ext a = (ext)d[0] * d[0] + (ext)d[1] * d[1];
-    ext h = (ext)d[0] * cam_x + (ext)d[1] * cam_y;
+    ext h = (ext)d[0] * cam.x + (ext)d[1] * cam.y;
     if (sphere) {
         a += (ext)d[2] * d[2];
-        h += (ext)d[2] * cam_z;
+        h += (ext)d[2] * cam.z;
     }
     const ext b = h + h;
     const ext D = b * b - (4 * a) * k;
@@ -108,19 +111,19 @@ trace exact_trace(int scene, int x, int y)
     const ext t1 = (-b - s) / (a + a), t2 = (s - b) / (a + a);
     note(audit::NEAR_POSITIVE, t1);
     const ext t_hit = t1 > 0 ? t1 : t2;
-    note(audit::HIT_Z_FLOAT, cam_z + t_hit * d[2]);
-    const float hz = (float)(cam_z + t_hit * d[2]);
+    note(audit::HIT_Z_FLOAT, cam.z + t_hit * d[2]);
+    const float hz = (float)(cam.z + t_hit * d[2]);
     if (!sphere) {
-        const ext hx = cam_x + t_hit * d[0], hy = cam_y + t_hit * d[1];
+        const ext hx = cam.x + t_hit * d[0], hy = cam.y + t_hit * d[1];
         const ext angle = fabsl(atan2((double)hy, (double)hx) * 256 / pi);
         note(audit::TUBE_U, angle);
         t.cell = tex_coord{truncate_coord(angle), truncate_coord(fabsl((ext)hz))};
         return t;
     }
-    note(audit::HIT_X_FLOAT, cam_x + t_hit * d[0]);
-    const float hx = (float)(cam_x + t_hit * d[0]);
-    const ext hy = cam_y + t_hit * d[1];
-    double q = (double)(hy / sphere_radius);
+    note(audit::HIT_X_FLOAT, cam.x + t_hit * d[0]);
+    const float hx = (float)(cam.x + t_hit * d[0]);
+    const ext hy = cam.y + t_hit * d[1];
+    double q = (double)(hy / SPHERE.size);
     q = q > 1 ? 1 : q < -1 ? -1 : q;
     const ext latitude = 128 * (ext)asin(q) + 128;
     const ext longitude = fabsl(atan2((double)hz, (double)hx) * 256 / pi);
@@ -130,14 +133,25 @@ trace exact_trace(int scene, int x, int y)
     return t;
 }
 
-tex_coord exact_cell(int scene, int x, int y)
+tex_coord exact_cell(scene_id scene, int x, int y)
 {
-    const vec3 d = view_ray(x, y);
-    if (scene == SCENE_SPHERE)
-        return sphere_surface(d, sphere_k());
-    if (scene == SCENE_PLANES)
-        return planes_surface(d);
-    return tunnel_surface(d, tunnel_k());
+    return truncate_point(scene_table[scene].ray(frame_of(scene_table[scene], cam), x, y));
+}
+
+// The audit build's cast of the scene's pixels.
+void audit_cast(scene_id scene, const pixel_set &pixels)
+{
+    switch (scene) {
+    case SCENE_TUNNEL:
+        audit::cast_tunnel(cam, pixels, grid);
+        break;
+    case SCENE_SPHERE:
+        audit::cast_sphere(cam, pixels, grid);
+        break;
+    default:
+        audit::cast_planes(cam, pixels, grid);
+        break;
+    }
 }
 
 // What a decision does with a value: the float it rounds to (its bits),
@@ -191,11 +205,11 @@ struct tally {
 };
 
 tally *current;
-int current_scene;
+scene_id current_scene;
 
 // The order in which the cast takes its decisions: a later one is formed
 // from the outcomes of the earlier ones.
-std::vector<int> decision_order(int scene)
+std::vector<int> decision_order(scene_id scene)
 {
     std::vector<int> order = {audit::ROW_X,       audit::ROW_Y,       audit::ROW_Z,      audit::LENGTH,
                               audit::DIRECTION_X, audit::DIRECTION_Y, audit::DIRECTION_Z};
@@ -247,29 +261,29 @@ void record(const audit::ray_record &r)
     }
 }
 
-void cast_audited(int scene, int step, tally &t)
+void cast_audited(scene_id scene, int step, tally &t)
 {
     current = &t;
     current_scene = scene;
     audit::audit_sink = record;
-    const int columns = step == 1 ? VIEW_WIDTH : LATTICE_COLUMNS, rows = step == 1 ? VIEW_HEIGHT : LATTICE_ROWS;
-    audit::cast_pixels(scene, 0, step, columns, 0, step, rows, grid);
+    audit_cast(scene, step == 1 ? VIEW_PIXELS : LATTICE_PIXELS);
     audit::audit_sink = nullptr;
 }
 
 // Every pixel of the one column x.
-void cast_audited_column(int scene, int x, tally &t)
+void cast_audited_column(scene_id scene, int x, tally &t)
 {
     current = &t;
     current_scene = scene;
     audit::audit_sink = record;
-    audit::cast_pixels(scene, x, 1, 1, 0, 1, VIEW_HEIGHT, grid);
+    audit_cast(scene, pixel_set{x, 1, 1, 0, 1, VIEW_HEIGHT});
     audit::audit_sink = nullptr;
 }
 
 struct path_case {
     const char *name;
-    int scene, speed;
+    scene_id scene;
+    int speed;
     long skipped;
     int frames;
 };
@@ -293,7 +307,7 @@ const path_case path_cases[] = {
 
 // Aimed rays and views at ties: the same kinds as the cell-for-cell test.
 struct aimed_case {
-    int scene;
+    scene_id scene;
     vec3 camera, aim;
 };
 
@@ -311,10 +325,10 @@ const aimed_case aimed_cases[] = {
 // boundary or next to it while the double need not:
 // - rows of the matrix product at a float midpoint;
 // - the sphere along hx = +-hz;
-// - the planes with dx = dy: hx = cam_x + (H - cam_y) dx / dy, an integer
-//   up to the extended roundings when cam_x - cam_y is one;
-// - the planes from cam_z = 2^24 with dz = dy: hz = 2^24 + (H - cam_y)
-//   dz / dy, a float midpoint up to the extended roundings when H - cam_y
+// - the planes with dx = dy: hx = cam.x + (H - cam.y) dx / dy, an integer
+//   up to the extended roundings when cam.x - cam.y is one;
+// - the planes from cam.z = 2^24 with dz = dy: hz = 2^24 + (H - cam.y)
+//   dz / dy, a float midpoint up to the extended roundings when H - cam.y
 //   is odd.
 void cast_constructed_ties(tally &t)
 {
@@ -335,13 +349,13 @@ void cast_constructed_ties(tally &t)
         const float m2s[] = {16777216.0f, 16777218.0f};
         for (int row = 0; row < 3; row++)
             for (float m2 : m2s) {
-                view_matrix = mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-                view_matrix.m[row][0] = m0;
-                view_matrix.m[row][1] = 0;
-                view_matrix.m[row][2] = m2;
-                cam_x = 3;
-                cam_y = 5;
-                cam_z = 7;
+                cam.matrix = mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+                cam.matrix.m[row][0] = m0;
+                cam.matrix.m[row][1] = 0;
+                cam.matrix.m[row][2] = m2;
+                cam.x = 3;
+                cam.y = 5;
+                cam.z = 7;
                 cast_audited_column(SCENE_PLANES, x, t);
             }
     }
@@ -351,39 +365,39 @@ void cast_constructed_ties(tally &t)
         const float c = 7.25f * i - 50;
         const float sides[] = {1, -1};
         for (float side : sides) {
-            cam_x = side * c;
-            cam_y = 3.0f * i - 20;
-            cam_z = c;
-            view_matrix = mat3{{{0, 0, side}, {0, 0, 0.05f * i - 0.4f}, {0, 0, 1}}};
+            cam.x = side * c;
+            cam.y = 3.0f * i - 20;
+            cam.z = c;
+            cam.matrix = mat3{{{0, 0, side}, {0, 0, 0.05f * i - 0.4f}, {0, 0, 1}}};
             cast_audited(SCENE_SPHERE, LATTICE_STEP, t);
         }
     }
     for (int i = 0; i < 64; i++) {
-        cam_y = 0.125f * i - 4;
-        cam_x = cam_y + 3;
-        cam_z = 40;
+        cam.y = 0.125f * i - 4;
+        cam.x = cam.y + 3;
+        cam.z = 40;
         const vec3 aims[] = {{1, 1, 0}, {-1, 1, 0.25f}, {1, -1, 0}};
         for (const vec3 &aim : aims) {
-            view_matrix = mat3{{{0, 0, aim.x}, {0, 0, aim.y}, {0, 0, aim.z}}};
+            cam.matrix = mat3{{{0, 0, aim.x}, {0, 0, aim.y}, {0, 0, aim.z}}};
             cast_audited(SCENE_PLANES, LATTICE_STEP, t);
         }
     }
-    // hz: rays with dz / dy near 0.7 from cam_z = 2^24, cam_y the floats
+    // hz: rays with dz / dy near 0.7 from cam.z = 2^24, cam.y the floats
     // nearest 256 - m dy / dz (m odd), kept where the extended hz lies
     // within 2^-29 of the midpoint 2^24 + m but not on it: the double, with
     // 2^-28 to spare at 2^24, cannot see the difference.
-    cam_x = 1.5f;
-    cam_z = 16777216.0f;
+    cam.x = 1.5f;
+    cam.z = 16777216.0f;
     int found = 0;
     for (int j = 0; j < 2000 && found < 40; j++) {
-        view_matrix = mat3{{{0, 0, 0.25f}, {0, 0, 1}, {0, 0, 0.7f + 0.0001f * j}}};
-        const vec3 d = view_ray(0, 0);
+        cam.matrix = mat3{{{0, 0, 0.25f}, {0, 0, 1}, {0, 0, 0.7f + 0.0001f * j}}};
+        const vec3 d = view_ray(cam, 0, 0);
         for (int m = 1; m < 200 && found < 40; m += 2) {
             float y = std::nextafter(std::nextafter((float)(256 - m * ((ext)d.y / d.z)), -1000.0f), -1000.0f);
             for (int step = 0; step < 5; step++, y = std::nextafter(y, 1000.0f)) {
-                cam_y = y;
-                const ext t_hit = (plane_height - (ext)cam_y) / d.y;
-                const ext off = fabsl(cam_z + t_hit * d.z - (16777216.0L + m));
+                cam.y = y;
+                const ext t_hit = (PLANES.size - (ext)cam.y) / d.y;
+                const ext off = fabsl(cam.z + t_hit * d.z - (16777216.0L + m));
                 if (off > 0 && off < 0x1p-29L) {
                     cast_audited(SCENE_PLANES, LATTICE_STEP, t);
                     found++;
@@ -400,7 +414,7 @@ protected:
         if (!cpu_has_vector_path())
             GTEST_SKIP() << "no AVX2 and FMA on this CPU";
         audit::audit_reset();
-        cam_x = cam_y = cam_z = angle_x = angle_y = angle_z = 0;
+        cam = start_camera();
     }
     void TearDown() override { audit::audit_reset(); }
 };
@@ -418,29 +432,27 @@ tally &audit_everything()
 {
     static tally t;
     for (const path_case &c : path_cases) {
-        cam_z = angle_x = angle_y = angle_z = 0;
-        loop_state state = initial_loop_state();
-        state.scene = c.scene;
-        state.speed = (uint8_t)c.speed;
-        skip_frames(state, c.skipped);
+        cam = start_camera();
+        for (long f = 0; f < c.skipped; f++)
+            advance_clocks(cam, (uint8_t)c.speed);
         for (int f = 0; f < c.frames / FRAME_SHARE; f++) {
-            advance_camera(state);
+            step_camera(cam, (uint8_t)c.speed);
             cast_audited(c.scene, f % FRAMES_PER_WHOLE_VIEW == 0 ? 1 : LATTICE_STEP, t);
         }
     }
     for (const aimed_case &c : aimed_cases) {
-        cam_x = c.camera.x;
-        cam_y = c.camera.y;
-        cam_z = c.camera.z;
-        view_matrix = mat3{{{0, 0, c.aim.x}, {0, 0, c.aim.y}, {0, 0, c.aim.z}}};
+        cam.x = c.camera.x;
+        cam.y = c.camera.y;
+        cam.z = c.camera.z;
+        cam.matrix = mat3{{{0, 0, c.aim.x}, {0, 0, c.aim.y}, {0, 0, c.aim.z}}};
         cast_audited(c.scene, 1, t);
     }
     // Views across the horizon, where |hx| of the planes reaches 2^31.
     for (int i = 0; i < HORIZON_VIEWS; i++) {
-        cam_x = 0.37f * i;
-        cam_y = 0.5f - 0.01f * i;
-        cam_z = 11.0f * i;
-        make_view_matrix(view_matrix, 0.000131f * i - 0.026f, 0.0073f * i, 0.0011f * i);
+        cam.x = 0.37f * i;
+        cam.y = 0.5f - 0.01f * i;
+        cam.z = 11.0f * i;
+        make_view_matrix(cam.matrix, 0.000131f * i - 0.026f, 0.0073f * i, 0.0011f * i);
         cast_audited(SCENE_PLANES, 1, t);
     }
     cast_constructed_ties(t);
@@ -483,11 +495,11 @@ TEST_F(VectorAuditTest, ZeroBoundsStoreWrongCells)
         s = 0;
     long wrong = 0;
     for (const aimed_case &c : aimed_cases) {
-        cam_x = c.camera.x;
-        cam_y = c.camera.y;
-        cam_z = c.camera.z;
-        view_matrix = mat3{{{0, 0, c.aim.x}, {0, 0, c.aim.y}, {0, 0, c.aim.z}}};
-        audit::cast_pixels(c.scene, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
+        cam.x = c.camera.x;
+        cam.y = c.camera.y;
+        cam.z = c.camera.z;
+        cam.matrix = mat3{{{0, 0, c.aim.x}, {0, 0, c.aim.y}, {0, 0, c.aim.z}}};
+        audit_cast(c.scene, VIEW_PIXELS);
         for (int x = 0; x < VIEW_WIDTH; x++)
             for (int y = 0; y < VIEW_HEIGHT; y++) {
                 const tex_coord want = exact_cell(c.scene, x, y), got = grid.cell[x][y];

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(MakeViewMatrix, FirstFrameEntriesBitForBit)
             EXPECT_EQ(M.m[i][j], expected[i][j]) << "entry " << i << "," << j;
 }
 
-class ViewRayTest : public GlobalStateTest {};
+class ViewRayTest : public CameraTest {};
 
 struct ray_case {
     const char *name;
@@ -84,8 +85,8 @@ const ray_case ray_cases[] = {
 TEST_F(ViewRayTest, KnownDirections)
 {
     for (const ray_case &c : ray_cases) {
-        make_view_matrix(view_matrix, c.a, c.b, c.c);
-        const vec3 d = view_ray(c.x, c.y);
+        make_view_matrix(cam.matrix, c.a, c.b, c.c);
+        const vec3 d = view_ray(cam, c.x, c.y);
         EXPECT_NEAR(d.x, c.expected[0], c.tolerance) << c.name;
         EXPECT_NEAR(d.y, c.expected[1], c.tolerance) << c.name;
         EXPECT_NEAR(d.z, c.expected[2], c.tolerance) << c.name;
@@ -94,8 +95,8 @@ TEST_F(ViewRayTest, KnownDirections)
 
 TEST_F(ViewRayTest, IdentityCornersAreExactMirrorImages)
 {
-    make_view_matrix(view_matrix, 0, 0, 0);
-    const vec3 tl = view_ray(0, 0), br = view_ray(320, 200);
+    make_view_matrix(cam.matrix, 0, 0, 0);
+    const vec3 tl = view_ray(cam, 0, 0), br = view_ray(cam, 320, 200);
     EXPECT_EQ(br.x, -tl.x);
     EXPECT_EQ(br.y, -tl.y);
     EXPECT_EQ(br.z, tl.z);
@@ -107,11 +108,11 @@ TEST_F(ViewRayTest, IdentityCornersAreExactMirrorImages)
 // ray is just (x', 0, 1) normalized.
 TEST_F(ViewRayTest, UnrotatedComponentIsTheNearestFloat)
 {
-    make_view_matrix(view_matrix, 0, 0, 0);
+    make_view_matrix(cam.matrix, 0, 0, 0);
     for (int x = 0; x <= 320; x++) {
         vec3 expected{(float)(x - 160) / 120.0f, 0.0f, 1.0f};
         normalize(expected);
-        const vec3 d = view_ray(x, 100);
+        const vec3 d = view_ray(cam, x, 100);
         EXPECT_EQ(d.x, expected.x) << "x = " << x;
         EXPECT_EQ(d.z, expected.z) << "x = " << x;
     }
@@ -173,70 +174,52 @@ TEST(Normalize, ThreeFourZero)
     EXPECT_EQ(v.z, 0.0f);
 }
 
-class LatticeWalkTest : public GlobalStateTest {};
+class LatticeWalkTest : public CameraTest {};
 
-struct caster_case {
-    const char *name;
-    void (*cast)();
-};
 
-const caster_case casters[] = {
-    {"tunnel", cast_tunnel},
-    {"sphere", cast_sphere},
-    {"planes", cast_planes},
-};
 
 // Two casts over grids filled with different sentinels: a lattice cell
 // that was written holds the same value after both, a cell that was not
-// written keeps its sentinel.
+// written keeps its sentinel; both by the extended caster of each scene
+// and by cast_lattice, whichever code it takes.
 TEST_F(LatticeWalkTest, WritesExactlyTheLatticeCells)
 {
     const tex_coord sentinels[2] = {{0xABCD, 0x1234}, {0x5A5A, 0xC3C3}};
     set_camera(80, 40, 15);
-    make_view_matrix(view_matrix, first_angles[0], first_angles[1], first_angles[2]);
+    make_view_matrix(cam.matrix, first_angles[0], first_angles[1], first_angles[2]);
     static coord_grid first_pass;
-    for (const caster_case &c : casters) {
-        for (int pass = 0; pass < 2; pass++) {
-            fill_grid(sentinels[pass]);
-            c.cast();
-            if (pass == 0)
-                first_pass = grid;
-        }
-        int lattice_written = 0, others_untouched = 0;
-        for (int x = 0; x < GRID_COLUMNS; x++)
-            for (int y = 0; y < GRID_ROWS; y++) {
-                const tex_coord now = grid.cell[x][y], before = first_pass.cell[x][y];
-                if (is_lattice_cell(x, y)) {
-                    const bool same = now.u == before.u && now.v == before.v;
-                    EXPECT_TRUE(same) << c.name << ": lattice cell " << x << "," << y << " not written";
-                    lattice_written += same;
-                } else {
-                    const bool kept = now.u == sentinels[1].u && now.v == sentinels[1].v &&
-                                      before.u == sentinels[0].u && before.v == sentinels[0].v;
-                    EXPECT_TRUE(kept) << c.name << ": cell " << x << "," << y << " written";
-                    others_untouched += kept;
-                    if (!kept)
-                        return;
-                }
+    for (const scene_def &scene : scene_table)
+        for (bool extended : {true, false}) {
+            const std::string name = std::string(scene.name) + (extended ? ", extended" : ", cast_lattice");
+            for (int pass = 0; pass < 2; pass++) {
+                fill_grid(sentinels[pass]);
+                if (extended)
+                    scene.cast(frame_of(scene, cam), LATTICE_PIXELS, grid);
+                else
+                    cast_lattice(scene, cam, grid);
+                if (pass == 0)
+                    first_pass = grid;
             }
-        EXPECT_EQ(lattice_written, LATTICE_COLUMNS * LATTICE_ROWS) << c.name;
-        EXPECT_EQ(others_untouched, GRID_COLUMNS * GRID_ROWS - LATTICE_COLUMNS * LATTICE_ROWS) << c.name;
-    }
-}
-
-TEST_F(LatticeWalkTest, CastSceneDispatchesOnTheScene)
-{
-    const int scenes[] = {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES};
-    set_camera(80, 40, 15);
-    make_view_matrix(view_matrix, first_angles[0], first_angles[1], first_angles[2]);
-    static coord_grid direct;
-    for (int i = 0; i < 3; i++) {
-        casters[i].cast();
-        direct = grid;
-        std::memset(&grid, 0, sizeof grid);
-        cast_scene(scenes[i]);
-        EXPECT_EQ(std::memcmp(&grid, &direct, sizeof grid), 0) << casters[i].name;
-    }
+            int lattice_written = 0, others_untouched = 0;
+            for (int x = 0; x < GRID_COLUMNS; x++)
+                for (int y = 0; y < GRID_ROWS; y++) {
+                    const tex_coord now = grid.cell[x][y], before = first_pass.cell[x][y];
+                    if (is_lattice_cell(x, y)) {
+                        const bool same = now.u == before.u && now.v == before.v;
+                        EXPECT_TRUE(same) << name << ": lattice cell " << x << "," << y << " not written";
+                        lattice_written += same;
+                    } else {
+                        const bool kept = now.u == sentinels[1].u && now.v == sentinels[1].v &&
+                                          before.u == sentinels[0].u && before.v == sentinels[0].v;
+                        EXPECT_TRUE(kept) << name << ": cell " << x << "," << y << " written";
+                        others_untouched += kept;
+                        if (!kept)
+                            return;
+                    }
+                }
+            EXPECT_EQ(lattice_written, LATTICE_COLUMNS * LATTICE_ROWS) << name;
+            EXPECT_EQ(others_untouched, GRID_COLUMNS * GRID_ROWS - LATTICE_COLUMNS * LATTICE_ROWS) << name;
+        }
 }
 
 } // namespace

@@ -9,49 +9,24 @@
 #include "core/composition.h"
 #include "core/scenes/exact_view.h"
 #include "core/frame_loop.h"
-#include "global_state_fixture.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
 #include "core/views.h"
+#include "test_support.h"
 
 namespace {
-
-uint64_t fnv1a(uint64_t h, const void *bytes, size_t size)
-{
-    const uint8_t *p = static_cast<const uint8_t *>(bytes);
-    for (size_t i = 0; i < size; i++) {
-        h ^= p[i];
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
-const uint64_t FNV_OFFSET = 0xcbf29ce484222325ull;
-
-// One ray d of the scene, cast on its own.
-tex_coord single_ray(int scene, const vec3 &d)
-{
-    if (scene == SCENE_SPHERE)
-        return sphere_surface(d, sphere_k());
-    if (scene == SCENE_PLANES)
-        return planes_surface(d);
-    return tunnel_surface(d, tunnel_k());
-}
 
 // A scene from the driver's start: its key before the first frame, a speed,
 // and a number of frames to bring the camera somewhere worth looking.
 struct scene_case {
     const char *name;
-    key_state entry_keys;
+    key_mask entry_keys;
     int speed;
     int lead_in;
 };
 
-const key_state NONE{};
-const key_state F2{false, true, false, false, false, false, false};
-const key_state F3{false, false, true, false, false, false, false};
-const key_state F2_BACKSPACE{false, true, false, true, false, false, false};
+const key_mask NONE = 0, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3, F2_BACKSPACE = KEY_BIT_F2 | KEY_BIT_BACKSPACE;
 
 const scene_case scenes[] = {
     {"tunnel", NONE, 15, 40},
@@ -61,24 +36,19 @@ const scene_case scenes[] = {
     {"planes", F3, 15, 20},
 };
 
-class ExactViewTest : public GlobalStateTest {
+class ExactViewTest : public ::testing::Test {
 protected:
-    loop_state start(const scene_case &c)
+    // The run at the camera of the scene's first frame worth looking at.
+    void start(const scene_case &c)
     {
-        loop_state state = initial_loop_state();
-        apply_controls(state, c.entry_keys);
-        state.speed = (uint8_t)c.speed;
+        start_run(*run);
+        apply_keys(*run, c.entry_keys);
+        run->speed = (uint8_t)c.speed;
         for (int f = 0; f < c.lead_in; f++)
-            advance_camera(state);
-        return state;
+            skip_frame(*run);
     }
 
-    // exact_grid is a global of the core: tests leave it cleared.
-    void TearDown() override
-    {
-        std::memset(&exact_grid, 0, sizeof exact_grid);
-        GlobalStateTest::TearDown();
-    }
+    std::unique_ptr<run_state> run = fresh_run();
 };
 
 // On the lattice the exact view must agree with the scene's own caster;
@@ -90,20 +60,21 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
     const int pixels[][2] = {{0, 0}, {1, 0}, {0, 1}, {7, 7}, {9, 3}, {159, 100}, {160, 101},
                              {313, 3}, {318, 198}, {319, 199}, {319, 0}, {0, 199}};
     for (const scene_case &c : scenes) {
-        const loop_state state = start(c);
-        cast_scene(state.scene);
-        cast_exact_view(state.scene, exact_grid);
+        start(c);
+        const camera &cam = run->cam;
+        cast_lattice(*run->scene, cam, run->grids.lattice);
+        cast_exact_view(*run->scene, cam, run->grids.exact);
         int misses = 0;
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
             for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP) {
-                const tex_coord cast = grid.cell[x][y], exact = exact_grid.cell[x][y];
+                const tex_coord cast = run->grids.lattice.cell[x][y], exact = run->grids.exact.cell[x][y];
                 EXPECT_TRUE(cast.u == exact.u && cast.v == exact.v)
                     << c.name << " lattice point " << x << "," << y;
                 misses += cast.u == 0 && cast.v == 0;
             }
         for (const auto &p : pixels) {
-            const tex_coord want = single_ray(state.scene, view_ray(p[0], p[1]));
-            const tex_coord got = exact_grid.cell[p[0]][p[1]];
+            const tex_coord want = single_ray(*run->scene, cam, p[0], p[1]);
+            const tex_coord got = run->grids.exact.cell[p[0]][p[1]];
             EXPECT_EQ(got.u, want.u) << c.name << " pixel " << p[0] << "," << p[1];
             EXPECT_EQ(got.v, want.v) << c.name << " pixel " << p[0] << "," << p[1];
         }
@@ -117,42 +88,36 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
 // at u 209, v 236.
 TEST_F(ExactViewTest, FirstFrameCornerPixel)
 {
-    loop_state state = initial_loop_state();
-    advance_camera(state);
-    cast_exact_view(SCENE_TUNNEL, exact_grid);
-    EXPECT_EQ(exact_grid.cell[0][0].u, 209);
-    EXPECT_EQ(exact_grid.cell[0][0].v, 236);
+    step_camera(run->cam, run->speed);
+    cast_exact_view(TUNNEL, run->cam, run->grids.exact);
+    EXPECT_EQ(run->grids.exact.cell[0][0].u, 209);
+    EXPECT_EQ(run->grids.exact.cell[0][0].v, 236);
 }
 
-// The exact cast writes the 64,000 visible cells of its own grid and
-// nothing else: not column 320 or row 200, not grid, not the camera.
+// The exact cast writes the 64,000 visible cells of its grid and nothing
+// else: not column 320 or row 200.
 TEST_F(ExactViewTest, WritesOnlyTheVisibleCellsOfItsGrid)
 {
     const tex_coord mark{0xDEAD, 0xBEEF};
+    coord_grid &exact = run->grids.exact;
     for (const scene_case &c : scenes) {
-        const loop_state state = start(c);
-        fill_grid(tex_coord{0x1234, 0x5678});
-        for (auto &column : exact_grid.cell)
+        start(c);
+        for (auto &column : exact.cell)
             for (auto &cell : column)
                 cell = mark;
-        const float before[] = {cam_x, cam_y, cam_z, angle_x, angle_y, angle_z};
-        cast_exact_view(state.scene, exact_grid);
-        const float after[] = {cam_x, cam_y, cam_z, angle_x, angle_y, angle_z};
-        EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << c.name;
-        int marked_visible = 0, unmarked_edge = 0, grid_changed = 0;
+        cast_exact_view(*run->scene, run->cam, exact);
+        int marked_visible = 0, unmarked_edge = 0;
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++) {
-                const tex_coord e = exact_grid.cell[x][y];
+                const tex_coord e = exact.cell[x][y];
                 const bool marked = e.u == mark.u && e.v == mark.v;
                 if (x < VIEW_WIDTH && y < VIEW_HEIGHT)
                     marked_visible += marked;
                 else
                     unmarked_edge += !marked;
-                grid_changed += grid.cell[x][y].u != 0x1234 || grid.cell[x][y].v != 0x5678;
             }
         EXPECT_EQ(marked_visible, 0) << c.name;
         EXPECT_EQ(unmarked_edge, 0) << c.name;
-        EXPECT_EQ(grid_changed, 0) << c.name;
     }
 }
 
@@ -183,7 +148,6 @@ TEST(CoordinateError, DifferencesWrapModulo65536)
 // into the row, so the cases below can be checked by hand.
 TEST(ErrorClass, FiveClasses)
 {
-    build_texture();
     struct class_case {
         const char *name;
         tex_coord lattice, exact;
@@ -208,10 +172,11 @@ TEST(ErrorClass, FiveClasses)
 }
 
 // A run of the driver in one view: the frames' pictures and, separately,
-// what the lattice run owns (grid, camera, loop state), each hashed.
+// what the lattice run owns (the lattice grid, the camera, the settings),
+// each hashed.
 struct run_hashes {
-    uint64_t picture = FNV_OFFSET;
-    uint64_t lattice = FNV_OFFSET;
+    uint64_t picture = fnv1a().h;
+    uint64_t lattice = fnv1a().h;
     uint8_t largest_index = 0;
 };
 
@@ -219,47 +184,32 @@ const int RUN_FRAMES = 4;
 
 class ViewRunTest : public ExactViewTest {
 protected:
-    void SetUp() override
-    {
-        ExactViewTest::SetUp();
-        build_texture();
-        for (int y = 0; y < VIEW_HEIGHT; y++)
-            rows[y] = frame[y];
-    }
-
-    run_hashes run(const scene_case &c, int view)
+    run_hashes run_in_view(const scene_case &c, int view)
     {
         run_hashes h;
-        // Every run starts from the globals of a fresh start.
-        cam_x = cam_y = cam_z = 0.0f;
-        angle_x = angle_y = angle_z = 0.0f;
-        std::memset(&view_matrix, 0, sizeof view_matrix);
-        std::memset(&grid, 0, sizeof grid);
-        std::memset(&exact_grid, 0, sizeof exact_grid);
-        loop_state state = initial_loop_state();
-        apply_controls(state, c.entry_keys);
+        fnv1a picture, lattice;
+        start_run(*run);
+        run->view = view;
+        apply_keys(*run, c.entry_keys);
         for (int f = 0; f < RUN_FRAMES; f++) {
-            draw_view_frame(state, view, rows);
-            h.picture = fnv1a(h.picture, frame, sizeof frame);
-            for (const auto &row : frame)
+            step_frame(*run, frame->rows);
+            picture.frame(frame->rows);
+            for (const auto &row : frame->pixels)
                 for (uint8_t index : row)
                     h.largest_index = index > h.largest_index ? index : h.largest_index;
-            h.lattice = fnv1a(h.lattice, &grid, sizeof grid);
-            const float camera[] = {cam_x, cam_y, cam_z, angle_x, angle_y, angle_z};
-            h.lattice = fnv1a(h.lattice, camera, sizeof camera);
-            const int loop[] = {(int)state.path_time, state.speed, state.scene, state.show_thumbnail};
-            h.lattice = fnv1a(h.lattice, loop, sizeof loop);
-            h.lattice = fnv1a(h.lattice, &state.path_time, sizeof state.path_time);
+            lattice.bytes(&run->grids.lattice, sizeof run->grids.lattice);
+            lattice.bytes(&run->cam, sizeof run->cam);
+            const int settings[] = {run->speed, run->scene->id, run->thumbnail};
+            lattice.bytes(settings, sizeof settings);
             // A key after the first frame: the controls act in every view.
-            key_state keys{};
-            keys.plus_pad = f == 0;
-            apply_controls(state, keys);
+            apply_keys(*run, f == 0 ? KEY_BIT_PLUS_PAD : 0);
         }
+        h.picture = picture.h;
+        h.lattice = lattice.h;
         return h;
     }
 
-    uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
-    uint8_t *rows[VIEW_HEIGHT];
+    std::unique_ptr<test_frame> frame{new test_frame};
 };
 
 struct view_run_case {
@@ -275,13 +225,13 @@ const view_run_case view_runs[] = {
 
 // The exact and error views' pictures, thumbnail included, pinned frame
 // by frame; the lattice run under them (grid as interpolated, camera,
-// loop state) must be the lattice view's, bit for bit.
+// settings) must be the lattice view's, bit for bit.
 TEST_F(ViewRunTest, PicturesPinnedAndLatticeRunUntouched)
 {
     for (const view_run_case &r : view_runs) {
-        const run_hashes lattice = run(r.scene, VIEW_LATTICE);
-        const run_hashes exact = run(r.scene, VIEW_EXACT);
-        const run_hashes error = run(r.scene, VIEW_ERROR);
+        const run_hashes lattice = run_in_view(r.scene, VIEW_LATTICE);
+        const run_hashes exact = run_in_view(r.scene, VIEW_EXACT);
+        const run_hashes error = run_in_view(r.scene, VIEW_ERROR);
         EXPECT_EQ(exact.lattice, lattice.lattice) << r.scene.name << ": the exact view moved the run";
         EXPECT_EQ(error.lattice, lattice.lattice) << r.scene.name << ": the error view moved the run";
         EXPECT_NE(exact.picture, lattice.picture) << r.scene.name;
@@ -293,39 +243,48 @@ TEST_F(ViewRunTest, PicturesPinnedAndLatticeRunUntouched)
     }
 }
 
-// With the thumbnail on, the exact view's dots are the exact cells' texels
-// and the error view's dots the error classes of the pixels (8i, 8j); every
-// other pixel is the picture without the thumbnail.
+// With the thumbnail on, the lattice view's dots are the texels of the
+// lattice cells (8i, 8j) as the fill left them, the exact view's those of
+// the exact cells and the error view's the error classes of the pixels
+// (8i, 8j); every other pixel is the picture without the thumbnail.
 TEST_F(ViewRunTest, ThumbnailsReadTheirViewsCells)
 {
-    loop_state state = initial_loop_state();
     for (int f = 0; f < 20; f++)
-        advance_camera(state);
-    cast_frame(state);
-    cast_exact_view(state.scene, exact_grid);
-    for (int view : {VIEW_EXACT, VIEW_ERROR}) {
-        loop_state off = state;
-        off.show_thumbnail = 0;
-        compose_view(view, off, rows);
-        std::vector<uint8_t> bare(&frame[0][0], &frame[0][0] + sizeof frame);
-        compose_view(view, state, rows);
-        int wrong_dots = 0, changed_elsewhere = 0, differs_from_lattice_dot = 0;
+        skip_frame(*run);
+    auto bare_run = std::make_unique<run_state>();
+    std::unique_ptr<test_frame> bare(new test_frame);
+    for (int view : {VIEW_LATTICE, VIEW_EXACT, VIEW_ERROR}) {
+        run->view = view;
+        *bare_run = *run;
+        bare_run->thumbnail = false;
+        step_frame(*bare_run, bare->rows);
+        auto shown = std::make_unique<run_state>();
+        *shown = *run;
+        step_frame(*shown, frame->rows);
+        const frame_grids &g = shown->grids;
+        int wrong_dots = 0, changed_elsewhere = 0, corner_changed = 0, differs_from_lattice_dot = 0;
         for (int y = 0; y < VIEW_HEIGHT; y++)
             for (int x = 0; x < VIEW_WIDTH; x++) {
-                const uint8_t got = frame[y][x];
+                const uint8_t got = frame->pixels[y][x];
                 if (x < 40 && y < 25) {
-                    const tex_coord l = grid.cell[8 * x][8 * y], e = exact_grid.cell[8 * x][8 * y];
-                    const int want = view == VIEW_EXACT ? texel(e) : error_class(l, e);
+                    const tex_coord l = g.lattice.cell[8 * x][8 * y], e = g.exact.cell[8 * x][8 * y];
+                    const int want = view == VIEW_LATTICE ? texel(l)
+                                     : view == VIEW_EXACT ? texel(e)
+                                                          : error_class(l, e);
                     wrong_dots += got != want;
+                    corner_changed += got != bare->pixels[y][x];
                     differs_from_lattice_dot += want != texel(l);
-                    EXPECT_EQ(bare[(8 * y) * VIEW_WIDTH + 8 * x], want) << "view " << view;
+                    EXPECT_EQ(bare->pixels[8 * y][8 * x], want) << "view " << view;
                 } else {
-                    changed_elsewhere += got != bare[y * VIEW_WIDTH + x];
+                    changed_elsewhere += got != bare->pixels[y][x];
                 }
             }
         EXPECT_EQ(wrong_dots, 0) << "view " << view;
         EXPECT_EQ(changed_elsewhere, 0) << "view " << view;
-        EXPECT_GT(differs_from_lattice_dot, 0) << "view " << view;
+        EXPECT_GT(corner_changed, 0) << "view " << view;
+        if (view != VIEW_LATTICE) {
+            EXPECT_GT(differs_from_lattice_dot, 0) << "view " << view;
+        }
     }
 }
 

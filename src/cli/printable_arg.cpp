@@ -6,14 +6,13 @@
 static const char ELLIPSIS[] = "...";
 static const int ELLIPSIS_LENGTH = sizeof ELLIPSIS - 1;
 
-// The length of the valid UTF-8 sequence starting at text[at], or 0 when
-// the bytes there are not one (stray continuation byte, overlong form,
-// surrogate, beyond U+10FFFF, cut short).
-static size_t utf8_length(const std::string &text, size_t at)
+// The length of the valid UTF-8 sequence starting at text[at], and its
+// character in `code`, or 0 when the bytes there are not one (stray
+// continuation byte, overlong form, surrogate, beyond U+10FFFF, cut short).
+static size_t utf8_length(const std::string &text, size_t at, unsigned &code)
 {
     const unsigned char lead = (unsigned char)text[at];
     size_t length;
-    unsigned code;
     if (lead >= 0xc2 && lead <= 0xdf) {
         length = 2;
         code = lead & 0x1f;
@@ -38,6 +37,23 @@ static size_t utf8_length(const std::string &text, size_t at)
     if (code < shortest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
         return 0;
     return length;
+}
+
+// Characters that show nothing, break the line or turn the text around
+// when a terminal prints them: the byte-order mark (a script saved by an
+// editor may start with it), zero-width spaces and joiners, the line and
+// paragraph separators, the bidirectional marks, embeddings, overrides and
+// isolates, and the other format characters among them.
+static bool is_invisible(unsigned code)
+{
+    static const unsigned ranges[][2] = {
+        {0x00ad, 0x00ad}, {0x061c, 0x061c}, {0x180e, 0x180e}, {0x200b, 0x200f},
+        {0x2028, 0x202e}, {0x2060, 0x206f}, {0xfeff, 0xfeff}, {0xfff9, 0xfffb},
+    };
+    for (const auto &range : ranges)
+        if (code >= range[0] && code <= range[1])
+            return true;
+    return false;
 }
 
 static std::string hex_escape(unsigned char byte)
@@ -66,15 +82,19 @@ static std::string shown_character(const std::string &text, size_t at, size_t &u
         return hex_escape(byte);
     if (byte < 0x80)
         return std::string(1, (char)byte);
-    const size_t length = utf8_length(text, at);
+    unsigned code = 0;
+    const size_t length = utf8_length(text, at, code);
     if (length == 0)
         return hex_escape(byte);
-    // U+0080 to U+009F are the C1 controls (CSI among them): byte by byte.
-    if (length == 2 && byte == 0xc2 && (unsigned char)text[at + 1] < 0xa0) {
-        used = 2;
-        return hex_escape(byte) + hex_escape((unsigned char)text[at + 1]);
-    }
     used = length;
+    // U+0080 to U+009F are the C1 controls (CSI among them): byte by byte,
+    // as are the invisible characters.
+    if (code < 0xa0 || is_invisible(code)) {
+        std::string escaped;
+        for (size_t k = 0; k < length; k++)
+            escaped += hex_escape((unsigned char)text[at + k]);
+        return escaped;
+    }
     return text.substr(at, length);
 }
 

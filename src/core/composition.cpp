@@ -7,23 +7,28 @@
 
 #include <cstring>
 
-uint8_t texture[256 * 256];
-grey_level grey_palette[256];
-
-void build_texture()
+static constexpr texture_table make_texture()
 {
+    texture_table t{};
     for (int row = 0; row < 256; row++)
         for (int column = 0; column < 256; column++)
-            texture[row * 256 + column] = (uint8_t)(row ^ column);
+            t.texel[row * 256 + column] = (uint8_t)(row ^ column);
+    return t;
 }
 
-void build_palette()
+static constexpr palette make_grey_palette()
 {
+    palette p{};
     for (int k = 0; k < 256; k++) {
         const uint8_t level = (uint8_t)(k >> 2);
-        grey_palette[k] = grey_level{level, level, level};
+        p.colour[k] = grey_level{level, level, level};
     }
+    return p;
 }
+
+// Aligned to a cache line, as the run-time table it replaces happened to be.
+alignas(64) constexpr texture_table texture = make_texture();
+constexpr palette grey_palette = make_grey_palette();
 
 // The texel indices of the 8 cells of a column from row y on, at the even
 // positions of index.  pmaddwd takes u and v as signed 16-bit lanes and
@@ -55,7 +60,7 @@ static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, i
         uint16_t index[16];
         column_indices(from, X + i, y, index);
         for (int j = 0; j < 8; j++)
-            row_bytes[j] |= (uint64_t)texture[index[2 * j]] << (8 * i);
+            row_bytes[j] |= (uint64_t)texture.texel[index[2 * j]] << (8 * i);
 #else
         // Without SSE2 (WebAssembly) each cell's texel, as texel() forms it.
         for (int j = 0; j < 8; j++)

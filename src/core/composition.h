@@ -1,24 +1,29 @@
 // The XOR texture, the grey palette and the composition of a frame from
-// the grid.
+// a grid.
 #pragma once
 
 #include <cstdint>
 
 #include "core/raylattice.h"
 
-extern uint8_t texture[256 * 256];
+// texel[row * 256 + column] = row XOR column; a constant table, built by
+// the compiler.
+struct texture_table {
+    uint8_t texel[256 * 256];
+};
+extern const texture_table texture;
 
 // One palette entry: 6-bit red, green and blue, as the display takes them.
 struct grey_level {
     uint8_t r, g, b;
 };
-extern grey_level grey_palette[256];
 
-// texture[row * 256 + column] = row XOR column.
-void build_texture();
+struct palette {
+    grey_level colour[256];
+};
 
 // Entry k is grey k / 4: 64 levels, four indices each.
-void build_palette();
+extern const palette grey_palette;
 
 // The texel of a grid cell: v shifted into the high byte within 16 bits
 // (its own high byte is lost), u added with 16-bit wrap-around (its high
@@ -26,18 +31,12 @@ void build_palette();
 inline uint8_t texel(tex_coord c)
 {
     const uint16_t index = (uint16_t)((uint16_t)(c.v << 8) + c.u);
-    return texture[index];
+    return texture.texel[index];
 }
 
 // Writes every pixel of the 320 x 200 frame, rows[y][x] being pixel (x, y),
 // from the visible cells of `from`.
 void compose_grid(const coord_grid &from, uint8_t *const *rows);
-
-// The frame of grid, as the interpolation left it.
-inline void compose_frame(uint8_t *const *rows)
-{
-    compose_grid(grid, rows);
-}
 
 // A put_dot that writes the thumbnail's dots straight into rows.
 inline auto dots_into(uint8_t *const *rows)
@@ -54,11 +53,4 @@ inline void draw_thumbnail_of(const coord_grid &from, PutDot put_dot)
     for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
             put_dot(x / LATTICE_STEP, y / LATTICE_STEP, texel(from.cell[x][y]));
-}
-
-// The thumbnail of grid: the lattice cells as the interpolation left them.
-template <class PutDot>
-inline void draw_thumbnail(PutDot put_dot)
-{
-    draw_thumbnail_of(grid, put_dot);
 }

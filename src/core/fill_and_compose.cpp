@@ -15,13 +15,13 @@ bool fill_and_compose_has_avx2()
 
 // Without AVX2 the two passes are as fast as a fused SSE2 version was
 // measured to be, so they are the fallback as they stand.
-void fill_and_compose(uint8_t *const *rows)
+void fill_and_compose(coord_grid &g, uint8_t *const *rows)
 {
     static const bool avx2 = fill_and_compose_has_avx2();
     if (avx2) {
-        fill_and_compose_avx2(rows);
+        fill_and_compose_avx2(g, rows);
     } else {
-        interpolate_grid();
-        compose_frame(rows);
+        interpolate_grid(g);
+        compose_grid(g, rows);
     }
 }

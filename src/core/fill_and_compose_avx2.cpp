@@ -33,9 +33,9 @@ struct component_rows {
     __m256i value, step;
 };
 
-component_rows start_rows(int X, int Y, uint16_t tex_coord::*component)
+component_rows start_rows(const coord_grid &g, int X, int Y, uint16_t tex_coord::*component)
 {
-    const block_steps s = block_steps_at(X, Y, component);
+    const block_steps s = block_steps_at(g, X, Y, component);
     return component_rows{eight_rows(s.left, s.down_step), eight_rows(s.right_step, s.cross_step)};
 }
 
@@ -72,7 +72,7 @@ struct alignas(32) block_indices {
 template <int lane>
 __m128i insert_texel(__m128i pair, uint64_t indices, int k)
 {
-    return _mm_insert_epi8(pair, texture[(uint16_t)(indices >> (16 * k))], lane);
+    return _mm_insert_epi8(pair, texture.texel[(uint16_t)(indices >> (16 * k))], lane);
 }
 
 // Two rows of the block in one register, row j in bytes 0..7 and row j + 1
@@ -109,16 +109,16 @@ void store_rows(uint8_t *const *rows, int X, int Y, const row_pairs &r)
 // register gives their texel indices.  The empty asm tells the compiler
 // that the stored indices may have changed: it then reads them back with
 // one load for four instead of taking each out of the vector registers.
-void fill_and_compose_block(uint8_t *const *rows, int X, int Y)
+void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
-    component_rows u = start_rows(X, Y, &tex_coord::u);
-    component_rows v = start_rows(X, Y, &tex_coord::v);
+    component_rows u = start_rows(g, X, Y, &tex_coord::u);
+    component_rows v = start_rows(g, X, Y, &tex_coord::v);
     block_indices index;
     for (int p = 0; p < 4; p++) {
         __m256i two[2];
         for (int k = 0; k < 2; k++) {
             const __m256i cells = next_cells(u, v);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&grid.cell[X + 2 * p + k][Y]), cells);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&g.cell[X + 2 * p + k][Y]), cells);
             two[k] = indices_of(cells);
         }
         _mm256_store_si256(reinterpret_cast<__m256i *>(index.word[p]),
@@ -139,9 +139,9 @@ void fill_and_compose_block(uint8_t *const *rows, int X, int Y)
 
 } // namespace
 
-void fill_and_compose_avx2(uint8_t *const *rows)
+void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
 {
     for (int X = 0; X < VIEW_WIDTH; X += 8)
         for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
-            fill_and_compose_block(rows, X, Y);
+            fill_and_compose_block(g, rows, X, Y);
 }

@@ -1,99 +1,94 @@
-// The camera path and the controls of the frame loop.
+// The frame step and the keys of the frame loop.
 #include "core/frame_loop.h"
 
-#include <cmath>
 #include <cstdio>
 
+#include "core/composition.h"
+#include "core/fill_and_compose.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
+#include "core/scenes/exact_view.h"
 #include "core/scenes/scenes.h"
+#include "core/views.h"
 
-loop_state initial_loop_state()
+// The lattice picture's grid, cast and, with the sharp fill, filled.  The
+// demo's fill is left to compose_view, which can fuse it with the
+// composition.
+static long cast_lattice_picture(run_state &run, const scene_def &scene)
 {
-    return loop_state{0.0f, 15, SCENE_TUNNEL, 1};
+    frame_grids &g = run.grids;
+    if (run.fill == FILL_SHARP)
+        return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
+    cast_lattice(scene, run.cam, g.lattice);
+    return LATTICE_RAYS;
 }
 
-void advance_camera(loop_state &state)
+// The demo's fill of the lattice grid and the picture of the run's view.
+// The lattice view with the demo's fill fills and composes in one pass;
+// every other view needs the filled grid before it can compose.
+static void compose_view(run_state &run, uint8_t *const *rows)
 {
-    const float t = state.path_time;
-
-    cam_z = (float)((ext)cam_z + state.speed);
-
-    // The first term of each sum is held as a double, the second is added
-    // to it in extended precision; the sum is rounded once, to float.
-    const double x_first = (double)(80 * (ext)cos((double)((ext)t / 2)));
-    cam_x = (float)(x_first + 60 * (ext)sin((double)((ext)t / 3)));
-    const double y_first = (double)(100 * (ext)sin((double)((ext)t / 4)));
-    cam_y = (float)(y_first + 40 * (ext)cos((double)t));
-
-    // The steps are double constants, added in extended precision.
-    state.path_time = (float)((ext)state.path_time + 0.26);
-    angle_x = (float)((ext)angle_x + 0.013);
-    angle_y = (float)((ext)angle_y + 0.004);
-    angle_z = (float)((ext)angle_z + 0.009);
-
-    make_view_matrix(view_matrix, angle_x, angle_y, angle_z);
+    frame_grids &g = run.grids;
+    const bool demo_fill = run.fill == FILL_DEMO;
+    if (run.view == VIEW_LATTICE) {
+        if (demo_fill)
+            fill_and_compose(g.lattice, rows);
+        else
+            compose_grid(g.lattice, rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(g.lattice, dots_into(rows));
+        return;
+    }
+    if (demo_fill)
+        interpolate_grid(g.lattice);
+    if (run.view == VIEW_EXACT) {
+        compose_grid(g.exact, rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(g.exact, dots_into(rows));
+    } else {
+        compose_error_frame(g.lattice, g.exact, rows);
+        if (run.thumbnail)
+            draw_error_thumbnail(g.lattice, g.exact, dots_into(rows));
+    }
 }
 
-void cast_lattice(loop_state &state)
+long step_frame(run_state &run, uint8_t *const *rows)
 {
-    advance_camera(state);
-    cast_scene(state.scene);
+    step_camera(run.cam, run.speed);
+    // The scene is chosen once: every cast of the frame is of this one.
+    const scene_def &scene = *run.scene;
+    const long rays = cast_lattice_picture(run, scene);
+    if (run.view != VIEW_LATTICE || run.exact_every_frame)
+        cast_exact_view(scene, run.cam, run.grids.exact);
+    compose_view(run, rows);
+    return rays;
 }
 
-void cast_frame(loop_state &state)
+void skip_frame(run_state &run)
 {
-    cast_lattice(state);
-    interpolate_grid();
+    step_camera(run.cam, run.speed);
 }
 
-bool apply_controls(loop_state &state, const key_state &keys)
+// The keys that act in every frame they are held.
+static void apply_held_keys(run_state &run, key_mask down)
 {
-    if (keys.f1)
-        state.scene = SCENE_TUNNEL;
-    if (keys.f2) {
+    if (down & KEY_BIT_F1)
+        run.scene = &TUNNEL;
+    if (down & KEY_BIT_F2) {
         // Only the forward motion starts again; the sideways path and the
         // turning go on.
-        state.scene = SCENE_SPHERE;
-        state.speed = 0;
-        cam_z = 0.0f;
+        run.scene = &SPHERE;
+        run.speed = 0;
+        run.cam.z = 0.0f;
     }
-    if (keys.f3)
-        state.scene = SCENE_PLANES;
-    if (keys.backspace)
-        state.show_thumbnail = 1 - state.show_thumbnail;
-    if (keys.plus_pad)
-        state.speed = (uint8_t)(state.speed + 1);
-    if (keys.minus_pad)
-        state.speed = (uint8_t)(state.speed - 1);
-    return keys.esc;
-}
-
-view_state initial_view_state()
-{
-    return view_state{VIEW_LATTICE, false};
-}
-
-// The once-per-press rule of the newer keys: true at the first poll that
-// finds the key down after one that found it up.
-static bool pressed(bool &was_down, bool down)
-{
-    const bool press = down && !was_down;
-    was_down = down;
-    return press;
-}
-
-bool apply_view_key(view_state &views, bool f4_down)
-{
-    if (!pressed(views.f4_was_down, f4_down))
-        return false;
-    views.view = (views.view + 1) % VIEW_COUNT;
-    return true;
-}
-
-fill_state initial_fill_state()
-{
-    return fill_state{FILL_DEMO, DEFAULT_REFINE, false, false, false};
+    if (down & KEY_BIT_F3)
+        run.scene = &PLANES;
+    if (down & KEY_BIT_BACKSPACE)
+        run.thumbnail = !run.thumbnail;
+    if (down & KEY_BIT_PLUS_PAD)
+        run.speed = (uint8_t)(run.speed + 1);
+    if (down & KEY_BIT_MINUS_PAD)
+        run.speed = (uint8_t)(run.speed - 1);
 }
 
 int doubled_threshold(int threshold)
@@ -110,35 +105,32 @@ int halved_threshold(int threshold)
     return threshold > 1 ? threshold / 2 : 1;
 }
 
-bool apply_fill_keys(fill_state &fills, bool f5_down, bool asterisk_down, bool slash_down)
+key_outcome apply_keys(run_state &run, key_mask down)
 {
-    const fill_state before = fills;
-    if (pressed(fills.f5_was_down, f5_down))
-        fills.fill = fills.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
-    if (pressed(fills.asterisk_was_down, asterisk_down))
-        fills.threshold = halved_threshold(fills.threshold);
-    if (pressed(fills.slash_was_down, slash_down))
-        fills.threshold = doubled_threshold(fills.threshold);
-    return fills.fill != before.fill || fills.threshold != before.threshold;
+    // The once-per-press keys act on the edge from up to down.
+    const key_mask pressed = down & ~run.keys_before & ONCE_PER_PRESS_KEYS;
+    run.keys_before = down;
+    apply_held_keys(run, down & ~ONCE_PER_PRESS_KEYS);
+    const int view = run.view, fill = run.fill, threshold = run.threshold;
+    if (pressed & KEY_BIT_F4)
+        run.view = (run.view + 1) % VIEW_COUNT;
+    if (pressed & KEY_BIT_F5)
+        run.fill = run.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
+    if (pressed & KEY_BIT_ASTERISK)
+        run.threshold = halved_threshold(run.threshold);
+    if (pressed & KEY_BIT_SLASH_PAD)
+        run.threshold = doubled_threshold(run.threshold);
+    return key_outcome{(down & KEY_BIT_ESC) != 0, run.view != view,
+                       run.fill != fill || run.threshold != threshold};
 }
 
-void fill_title(const fill_state &fills, char *title, int size)
+void fill_title(const run_state &run, char *title, int size)
 {
-    const char *fill = fills.fill == FILL_SHARP ? "sharp" : "demo";
-    if (fills.fill == FILL_DEMO && fills.threshold == DEFAULT_REFINE)
+    const char *fill = run.fill == FILL_SHARP ? "sharp" : "demo";
+    if (run.fill == FILL_DEMO && run.threshold == DEFAULT_REFINE)
         std::snprintf(title, size, "raylattice");
-    else if (fills.threshold == REFINE_NONE)
+    else if (run.threshold == REFINE_NONE)
         std::snprintf(title, size, "raylattice - %s fill, T none", fill);
     else
-        std::snprintf(title, size, "raylattice - %s fill, T %d", fill, fills.threshold);
-}
-
-long cast_frame_filled(loop_state &state, int fill, int threshold)
-{
-    if (fill != FILL_SHARP) {
-        cast_frame(state);
-        return LATTICE_COLUMNS * LATTICE_ROWS;
-    }
-    advance_camera(state);
-    return sharp_fill(state.scene, threshold);
+        std::snprintf(title, size, "raylattice - %s fill, T %d", fill, run.threshold);
 }

@@ -1,5 +1,6 @@
-// Types and global state shared by the demo driver, the scene casters and
-// the grid interpolation.
+// The types every part of the core shares: the extended format the casters
+// compute in, vectors and matrices, the grid of texture coordinates and the
+// sizes of the view and its lattice.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ enum {
     VIEW_HEIGHT = 200,
     LATTICE_STEP = 8,
     LATTICE_COLUMNS = 41,
-    LATTICE_ROWS = 26
+    LATTICE_ROWS = 26,
+    LATTICE_RAYS = LATTICE_COLUMNS * LATTICE_ROWS
 };
 
 // Column-major: cell (x, y) is cell[x][y], so neighbouring rows are 4 bytes
@@ -39,15 +41,3 @@ enum {
 struct coord_grid {
     tex_coord cell[GRID_COLUMNS][GRID_ROWS];
 };
-
-enum { SCENE_TUNNEL = 1, SCENE_SPHERE = 2, SCENE_PLANES = 3 };
-
-extern coord_grid grid;
-
-extern float cam_x, cam_y, cam_z;
-extern float angle_x, angle_y, angle_z;
-extern mat3 view_matrix;
-
-extern const int tunnel_radius;
-extern const int plane_height;
-extern const int sphere_radius;

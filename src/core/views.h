@@ -8,8 +8,6 @@
 #include <cstdlib>
 
 #include "core/composition.h"
-#include "core/scenes/exact_view.h"
-#include "core/frame_loop.h"
 #include "core/raylattice.h"
 
 // The error view's colour indices, from no error to a large one.
@@ -23,7 +21,7 @@ enum {
 };
 
 // Black, dark blue, green, yellow and red at indices 0 to 4, black beyond.
-extern const grey_level error_palette[256];
+extern const palette error_palette;
 
 // max(|du|, |dv|), each difference taken modulo 2^16 as a signed 16-bit
 // value: coordinates 65,535 and 0 are 1 apart, as the wrap of the texture
@@ -60,57 +58,4 @@ inline void draw_error_thumbnail(const coord_grid &lattice, const coord_grid &ex
     for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
             put_dot(x / LATTICE_STEP, y / LATTICE_STEP, error_class(lattice.cell[x][y], exact.cell[x][y]));
-}
-
-// The picture of the frame just cast in the given view.  The exact and
-// error views need exact_grid cast for this frame (draw_view_frame does
-// it); grid holds the lattice picture's cells in every view.
-template <class PutDot>
-inline void compose_view(int view, const loop_state &state, uint8_t *const *rows, PutDot put_dot)
-{
-    if (view == VIEW_EXACT) {
-        compose_grid(exact_grid, rows);
-        if (state.show_thumbnail)
-            draw_thumbnail_of(exact_grid, put_dot);
-    } else if (view == VIEW_ERROR) {
-        compose_error_frame(grid, exact_grid, rows);
-        if (state.show_thumbnail)
-            draw_error_thumbnail(grid, exact_grid, put_dot);
-    } else {
-        compose_picture(state, rows, put_dot);
-    }
-}
-
-inline void compose_view(int view, const loop_state &state, uint8_t *const *rows)
-{
-    compose_view(view, state, rows, dots_into(rows));
-}
-
-// A frame up to its presentation in the given view, the lattice view's
-// grid made by the given fill (FILL_DEMO or FILL_SHARP, T the sharp fill's
-// threshold): the camera step and the fill, the exact cast of the same
-// camera when the view shows it, then compose_view; the error view then
-// shows that fill's error.  The lattice view with the demo's fill is
-// draw_frame: the same grid and picture, with the fill and the composition
-// in one pass.  Returns the rays the fill cast.
-template <class PutDot>
-inline long draw_view_frame(loop_state &state, int view, int fill, int threshold, uint8_t *const *rows,
-                            PutDot put_dot)
-{
-    if (view == VIEW_LATTICE && fill == FILL_DEMO) {
-        draw_frame(state, rows, put_dot);
-        return LATTICE_COLUMNS * LATTICE_ROWS;
-    }
-    const long rays = cast_frame_filled(state, fill, threshold);
-    if (view != VIEW_LATTICE)
-        cast_exact_view(state.scene, exact_grid);
-    compose_view(view, state, rows, put_dot);
-    return rays;
-}
-
-// The same with the demo's fill and the thumbnail's dots written straight
-// into rows.
-inline void draw_view_frame(loop_state &state, int view, uint8_t *const *rows)
-{
-    draw_view_frame(state, view, FILL_DEMO, DEFAULT_REFINE, rows, dots_into(rows));
 }

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstring>
 
+#include "cli/help_or_version.h"
 #include "cli/printable_arg.h"
+#include "cli/usage_error.h"
 
 // Room left around a --scale auto window for a title bar, borders and
 // panels: the desktop may be all the screen.
@@ -54,13 +56,15 @@ void print_demo_usage(FILE *out)
             "  --frames N      end after N frames, as if Esc was pressed then; with\n"
             "                  --fps 0 the frame rate printed is a benchmark\n"
             "  --help          this text\n"
-            "  --version       the program's name and version\n"
+            "  --version       the program's name, version and licence\n"
             "\n"
             "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, F4 next view, keypad +\n"
             "and - speed, Backspace thumbnail, Esc quit.  SIGINT, SIGTERM and SIGHUP end\n"
             "the run as Esc does, with exit status 128 plus the signal's number.\n"
             "\n"
-            "A bad command line gives one line on stderr and exit status 2.\n",
+            "--help and --version answer whatever else the command line holds.  A bad\n"
+            "command line gives one line on stderr and exit status 2; a run that cannot\n"
+            "start (no display) or write its standard output, one line and status 1.\n",
             MAX_FPS, MAX_SCALE);
 }
 
@@ -69,11 +73,6 @@ void print_demo_usage(FILE *out)
 static std::string quoted(const std::string &text)
 {
     return "'" + printable_arg(text) + "'";
-}
-
-static std::string see_help(const std::string &problem)
-{
-    return problem + " (see --help)";
 }
 
 static const char *option_name(int code)
@@ -112,12 +111,12 @@ static bool number_option(int code, const char *text, long low, long high, long 
     case NUMBER_OK:
         return true;
     case NUMBER_MALFORMED:
-        error = see_help(name + " takes a whole number from " + range + ", not " + quoted(text));
+        error = usage_error(name + " takes a whole number from " + range + ", not " + quoted(text));
         return false;
     case NUMBER_OUT_OF_RANGE:
         break;
     }
-    error = see_help(name + " " + quoted(text) + " is out of range: it takes " + range);
+    error = usage_error(name + " " + quoted(text) + " is out of range: it takes " + range);
     return false;
 }
 
@@ -133,13 +132,13 @@ static bool scale_option(const char *text, int &scale, std::string &error)
         scale = (int)value;
         return true;
     case NUMBER_MALFORMED:
-        error = see_help("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
+        error = usage_error("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
                          " or 'auto', not " + quoted(text));
         return false;
     case NUMBER_OUT_OF_RANGE:
         break;
     }
-    error = see_help("--scale " + quoted(text) + " is out of range: it takes 1 to " +
+    error = usage_error("--scale " + quoted(text) + " is out of range: it takes 1 to " +
                      std::to_string(MAX_SCALE) + " or 'auto'");
     return false;
 }
@@ -150,9 +149,9 @@ static bool scale_option(const char *text, int &scale, std::string &error)
 static std::string refusal(const char *arg, int optopt_code)
 {
     if (optopt_code >= OPT_FPS)
-        return see_help(std::string("--") + option_name(optopt_code) + " takes no value");
+        return usage_error(std::string("--") + option_name(optopt_code) + " takes no value");
     if (optopt_code != 0)
-        return see_help("unknown option " + quoted(std::string("-") + (char)optopt_code));
+        return usage_error("unknown option " + quoted(std::string("-") + (char)optopt_code));
     if (strncmp(arg, "--", 2) == 0) {
         const char *name = arg + 2;
         const size_t length = strcspn(name, "=");
@@ -164,25 +163,35 @@ static std::string refusal(const char *arg, int optopt_code)
                 matches++;
             }
         if (matches > 1)
-            return see_help("option " + quoted(std::string(arg, 2 + length)) +
+            return usage_error("option " + quoted(std::string(arg, 2 + length)) +
                             " is ambiguous: " + candidates);
     }
-    return see_help("unknown option " + quoted(arg));
+    return usage_error("unknown option " + quoted(arg));
 }
 
 static bool once(bool &given, int code, std::string &error)
 {
     if (given) {
-        error = see_help(std::string("--") + option_name(code) + " is given twice");
+        error = usage_error(std::string("--") + option_name(code) + " is given twice");
         return false;
     }
     given = true;
     return true;
 }
 
+static cli_request request_of(int code)
+{
+    return code == OPT_HELP ? ASKS_HELP : code == OPT_VERSION ? ASKS_VERSION : ASKS_NOTHING;
+}
+
 bool parse_demo_options(int argc, char **argv, demo_options &options, std::string &error)
 {
     options = default_demo_options();
+    const cli_request request = help_or_version(argc, argv, ":", long_options, request_of);
+    options.help = request == ASKS_HELP;
+    options.version = request == ASKS_VERSION;
+    if (request != ASKS_NOTHING)
+        return true;
     bool fps_given = false, scale_given = false, frames_given = false, aspect_given = false;
     // optind 0 starts glibc's getopt afresh (the tests parse many command
     // lines in one process); opterr 0 leaves the messages to us.
@@ -212,15 +221,8 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
                 return false;
             options.aspect = true;
             break;
-        // --help and --version answer at once, whatever follows them.
-        case OPT_HELP:
-            options.help = true;
-            return true;
-        case OPT_VERSION:
-            options.version = true;
-            return true;
         case ':':
-            error = see_help(std::string("--") + option_name(optopt) + " needs a value");
+            error = usage_error(std::string("--") + option_name(optopt) + " needs a value");
             return false;
         default:
             error = refusal(argv[optind - 1], optopt);
@@ -228,7 +230,7 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
         }
     }
     if (optind < argc) {
-        error = see_help("unexpected argument " + quoted(argv[optind]));
+        error = usage_error("unexpected argument " + quoted(argv[optind]));
         return false;
     }
     return true;

@@ -22,10 +22,12 @@ struct demo_options {
 // The settings of a plain `raylattice`: unpaced, 320 x 200, until Esc.
 demo_options default_demo_options();
 
-// Reads argv with getopt_long into options.  Returns false with a one-line
-// reason in `error` (naming the problem and pointing to --help) for an
-// unknown or ambiguous option, a missing, malformed or out-of-range value,
-// an option given twice or an argument that is not an option.
+// Reads argv with getopt_long into options; --help or --version, the
+// first of them, wins over anything else (cli/help_or_version.h).  Returns
+// false with a one-line reason in `error` (naming the problem and pointing
+// to --help) for an unknown or ambiguous option, a missing, malformed or
+// out-of-range value, an option given twice or an argument that is not an
+// option.
 bool parse_demo_options(int argc, char **argv, demo_options &options, std::string &error);
 
 void print_demo_usage(FILE *out);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/version_text.h"
 #include "core/composition.h"
 #include "demo/demo_options.h"
 #include "demo/display_loss.h"
@@ -16,13 +17,14 @@
 #include "core/frame_loop.h"
 #include "demo/frame_pacing.h"
 #include "demo/stop_signals.h"
+#include "demo/window_identity.h"
 #include "core/views.h"
 
 static demo_options options;
 static int scale;               // the window is scale times the frame
 static BITMAP *buffer;          // the 320 x 200 frame
 static BITMAP *window_picture;  // the frame enlarged; only when scale > 1
-static PALETTE palette;
+static PALETTE display_palette;
 
 static volatile int close_requested;
 
@@ -45,28 +47,44 @@ static int fail(const char *what)
 // The grey palette, or the error view's own colours while it is shown.
 static void load_palette(int view)
 {
-    const grey_level *colours = view == VIEW_ERROR ? error_palette : grey_palette;
+    const palette &colours = view == VIEW_ERROR ? error_palette : grey_palette;
     for (int k = 0; k < 256; k++) {
-        palette[k].r = colours[k].r;
-        palette[k].g = colours[k].g;
-        palette[k].b = colours[k].b;
-        palette[k].filler = 0;
+        display_palette[k].r = colours.colour[k].r;
+        display_palette[k].g = colours.colour[k].g;
+        display_palette[k].b = colours.colour[k].b;
+        display_palette[k].filler = 0;
     }
-    set_palette(palette);
+    set_palette(display_palette);
 }
 
-// Each key is read once, in the order the controls are applied.
-static key_state poll_keys()
+// The library's scancode of each of the demo's keys.
+struct scancode_key {
+    int scancode;
+    key_id id;
+};
+
+static const scancode_key demo_keys[] = {
+    {KEY_F1, KEY_ID_F1},
+    {KEY_F2, KEY_ID_F2},
+    {KEY_F3, KEY_ID_F3},
+    {KEY_BACKSPACE, KEY_ID_BACKSPACE},
+    {KEY_PLUS_PAD, KEY_ID_PLUS_PAD},
+    {KEY_MINUS_PAD, KEY_ID_MINUS_PAD},
+    {KEY_ESC, KEY_ID_ESC},
+    {KEY_F4, KEY_ID_F4},
+    {KEY_F5, KEY_ID_F5},
+    {KEY_SLASH_PAD, KEY_ID_SLASH_PAD},
+    {KEY_ASTERISK, KEY_ID_ASTERISK},
+};
+
+// The demo's keys that are down, each read once.
+static key_mask poll_keys()
 {
-    key_state keys;
-    keys.f1 = key[KEY_F1] != 0;
-    keys.f2 = key[KEY_F2] != 0;
-    keys.f3 = key[KEY_F3] != 0;
-    keys.backspace = key[KEY_BACKSPACE] != 0;
-    keys.plus_pad = key[KEY_PLUS_PAD] != 0;
-    keys.minus_pad = key[KEY_MINUS_PAD] != 0;
-    keys.esc = key[KEY_ESC] != 0;
-    return keys;
+    key_mask down = 0;
+    for (const scancode_key &k : demo_keys)
+        if (key[k.scancode])
+            down |= key_bit(k.id);
+    return down;
 }
 
 // --scale auto: the largest scale the desktop holds, 1 when the library
@@ -127,7 +145,7 @@ int main(int argc, char **argv)
         return flush_stdout(0);
     }
     if (options.version) {
-        printf("raylattice %s\n", RAYLATTICE_VERSION);
+        print_version_text(stdout, "raylattice");
         return flush_stdout(0);
     }
 
@@ -136,6 +154,7 @@ int main(int argc, char **argv)
     // (the library sets no I/O error handler of its own).
     hold_stop_signals();
     end_quietly_when_display_closes();
+    set_window_identity();
     // Without an X server allegro_init fails; going on would crash the
     // library in install_keyboard, so every start-up step is checked.
     if (allegro_init() != 0)
@@ -173,36 +192,33 @@ int main(int argc, char **argv)
         }
     }
     clear(buffer);
-    fill_state fills = initial_fill_state();
+    static run_state run;
+    start_run(run);
     char title[48];
-    fill_title(fills, title, sizeof title);
+    fill_title(run, title, sizeof title);
     set_window_title(title);
     // The library ignores the close button unless a callback is set.
     set_close_button_callback(on_close_button);
 
-    build_texture();
-    build_palette();
-    load_palette(VIEW_LATTICE);
+    load_palette(run.view);
 
     // Paced, each frame is drawn first and then held back until it is due.
-    loop_state state = initial_loop_state();
-    view_state views = initial_view_state();
     long frames = 0;
     const int64_t start = monotonic_now();
     frame_schedule schedule = start_schedule(start, options.fps);
     bool done;
     do {
-        draw_view_frame(state, views.view, fills.fill, fills.threshold, buffer->line,
-                        [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
+        step_frame(run, buffer->line);
         if (options.fps)
             sleep_until(next_frame_time(schedule, monotonic_now()));
         present_frame();
         frames++;
-        done = apply_controls(state, poll_keys()) || frames == options.frames;
-        if (apply_view_key(views, key[KEY_F4] != 0))
-            load_palette(views.view);
-        if (apply_fill_keys(fills, key[KEY_F5] != 0, key[KEY_ASTERISK] != 0, key[KEY_SLASH_PAD] != 0)) {
-            fill_title(fills, title, sizeof title);
+        const key_outcome keys = apply_keys(run, poll_keys());
+        done = keys.end || frames == options.frames;
+        if (keys.view_changed)
+            load_palette(run.view);
+        if (keys.fill_changed) {
+            fill_title(run, title, sizeof title);
             set_window_title(title);
         }
     } while (!done && !close_requested && !stop_signal());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/composition.h"
+#include "core/screen_colours.h"
 #include "record/picture.h"
 #include "record/record_options.h"
 
@@ -29,9 +30,9 @@ static ColorMapObject *grey_colour_map()
     const int count = picture_colour_count();
     GifColorType colours[256];
     for (int k = 0; k < count; k++) {
-        colours[k].Red = component_8bit(picture_colour(k).r);
-        colours[k].Green = component_8bit(picture_colour(k).g);
-        colours[k].Blue = component_8bit(picture_colour(k).b);
+        colours[k].Red = screen_component(picture_colour(k).r);
+        colours[k].Green = screen_component(picture_colour(k).g);
+        colours[k].Blue = screen_component(picture_colour(k).b);
     }
     return GifMakeMapObject(count, colours);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/usage_error.h"
 #include "core/composition.h"
 #include "core/frame_loop.h"
 #include "record/gif_output.h"
@@ -17,6 +18,7 @@
 #include "record/picture.h"
 #include "record/png_output.h"
 #include "core/quality.h"
+#include "core/scenes/scene_table.h"
 #include "record/raw_output.h"
 #include "record/record_options.h"
 #include "record/signal_cleanup.h"
@@ -29,7 +31,7 @@ static output_file picture_file, raw_file;
 static int picture_fd = -1;
 static bool show_progress;
 
-[[noreturn]] static void fail(const std::string &message)
+[[noreturn]] static void fail(const std::string &message, int status = EXIT_RUN_FAILED)
 {
     gif_abandon();
     raw_abandon();
@@ -38,13 +40,19 @@ static bool show_progress;
     if (show_progress)
         fputc('\n', stderr);
     fprintf(stderr, "raylattice-record: %s\n", message.c_str());
-    exit(2);
+    exit(status);
 }
 
 static void check(bool ok, const std::string &error)
 {
     if (!ok)
         fail(error);
+}
+
+// A bad command line found once the options are read.
+[[noreturn]] static void fail_usage(const std::string &problem)
+{
+    fail(usage_error(problem), EXIT_USAGE);
 }
 
 // Whatever went to stdout must have arrived; a closed stdout that was
@@ -55,7 +63,7 @@ static void finish_stdout()
     const int cause = errno;
     if (!written) {
         fprintf(stderr, "raylattice-record: cannot write the standard output: %s\n", strerror(cause));
-        exit(2);
+        exit(EXIT_RUN_FAILED);
     }
 }
 
@@ -63,13 +71,14 @@ static void finish_stdout()
 static int plan_recording()
 {
     std::string error;
-    check(parse_key_script(options.keys, error), error);
+    if (!parse_key_script(options.keys, error))
+        fail_usage(error);
     const int frames = frames_until_esc(requested_frames());
     if (options.output_kind == OUTPUT_PNG && options.still_frame >= frames)
-        fail("--frame " + std::to_string(options.still_frame) +
+        fail_usage("--frame " + std::to_string(options.still_frame) +
              " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
     if (options.from >= frames)
-        fail("--from " + std::to_string(options.from) +
+        fail_usage("--from " + std::to_string(options.from) +
              " is outside the recording, which has frames 0 to " + std::to_string(frames - 1));
     return frames;
 }
@@ -89,7 +98,10 @@ static void check_outputs(int frames)
     if (options.raw)
         check(check_output(raw_file, "--raw", options.raw, error), error);
     if (options.output && options.raw && same_output(picture_file, raw_file))
-        fail("-o and --raw name the same file");
+        fail_usage("-o and --raw name the same file");
+    for (const output_file *file : {&picture_file, &raw_file})
+        if (options.quality && file->to_stdout)
+            fail_usage(file->name + " is the standard output, where --quality writes its figures");
     if (options.raw) {
         const unsigned long long kept_frames = (frames - options.from + options.every - 1) / options.every;
         check(check_room(raw_file, kept_frames * sizeof frame_pixels, error), error);
@@ -129,16 +141,17 @@ static void report_progress(int frame, int frames)
         fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
 }
 
-// --quality: the figures of each scene, indexed by SCENE_TUNNEL..SCENE_PLANES,
-// and the rays its frames cast.
-static quality_totals scene_quality[4];
-static int64_t scene_rays[4];
+// --quality: the figures of each scene, indexed by its scene_id, and the
+// rays its frames cast.
+static quality_totals scene_quality[SCENE_COUNT];
+static int64_t scene_rays[SCENE_COUNT];
 
 // The frame just cast counts for the scene whose caster drew it, against
 // the grid as the interpolation left it.
-static void add_quality(int scene, long rays)
+static void add_quality(const run_state &run, long rays)
 {
-    add_quality_frame(scene_quality[scene], grid, exact_grid);
+    const scene_id scene = run.scene->id;
+    add_quality_frame(scene_quality[scene], run.grids.lattice, run.grids.exact);
     scene_rays[scene] += rays;
 }
 
@@ -146,14 +159,13 @@ static void add_quality(int scene, long rays)
 // fill's line ends with the mean rays a frame, rounded to the nearest.
 static void print_quality()
 {
-    const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
-    for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
-        const quality_totals &q = scene_quality[scene];
+    for (const scene_def &scene : scene_table) {
+        const quality_totals &q = scene_quality[scene.id];
         if (!q.frames)
             continue;
-        std::string line = quality_line(names[scene], q);
+        std::string line = quality_line(scene.name, q);
         if (options.fill == FILL_SHARP)
-            line += " rays=" + std::to_string((scene_rays[scene] + q.frames / 2) / q.frames);
+            line += " rays=" + std::to_string((scene_rays[scene.id] + q.frames / 2) / q.frames);
         printf("%s\n", line.c_str());
     }
 }
@@ -163,18 +175,20 @@ static void print_quality()
 // view or the figures need it.
 static void record(int frames)
 {
-    loop_state state = initial_loop_state();
+    static run_state run;
+    start_run(run);
+    run.view = options.view;
+    run.fill = options.fill;
+    run.threshold = options.refine;
+    run.exact_every_frame = options.quality;
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        const long rays = cast_frame_filled(state, options.fill, options.refine);
-        if (options.view != VIEW_LATTICE || options.quality)
-            cast_exact_view(state.scene, exact_grid);
+        const long rays = step_frame(run, frame_rows);
         if (options.quality)
-            add_quality(state.scene, rays);
-        compose_view(options.view, state, frame_rows);
+            add_quality(run, rays);
         keep_frame(frame);
         report_progress(frame, frames);
-        done = apply_controls(state, keys_at(frame));
+        done = apply_keys(run, keys_at(frame)).end;
     }
 }
 
@@ -196,7 +210,8 @@ static void close_outputs()
 int main(int argc, char **argv)
 {
     std::string error;
-    check(parse_options(argc, argv, error), error);
+    if (!parse_options(argc, argv, error))
+        fail(error, EXIT_USAGE);
     if (options.help || options.version) {
         if (options.help)
             print_usage(stdout);
@@ -207,9 +222,6 @@ int main(int argc, char **argv)
     }
     const int frames = plan_recording();
     check_outputs(frames);
-    // The GIF's colour table is written when it is opened.
-    build_texture();
-    build_palette();
     set_up_frame();
     remove_temp_files_on_signal();
     open_outputs();

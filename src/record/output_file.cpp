@@ -1,6 +1,7 @@
 // Checking, opening and finishing the recorder's outputs.
 #include "record/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,9 +12,9 @@
 #include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/printable_arg.h"
-#include "record/signal_cleanup.h"
 #include "record/temp_file.h"
 
 // As many links as the kernel follows in one path.
@@ -92,6 +93,46 @@ static bool check_folder(output_file &file, std::string &error)
     return true;
 }
 
+static bool in_own_groups(gid_t group)
+{
+    if (group == getegid())
+        return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups((size_t)count);
+    const int got = getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Whether this user may replace the existing regular file at file.target:
+// write it, as the shell's `>` must, and, since the replacement is a new
+// file renamed over it, unlink it from its folder (in a sticky folder only
+// the file's owner, the folder's owner or root may) and give the new file
+// the old one's owner and group (only root may give a file away).  Root
+// keeps root's rights: it may replace a file of mode 444, as `>` does.
+static bool check_replaceable(output_file &file, std::string &error)
+{
+    if (faccessat(AT_FDCWD, file.target.c_str(), W_OK, AT_EACCESS) != 0)
+        return cannot_write(file, strerror(errno), error);
+    const uid_t user = geteuid();
+    if (user == 0)
+        return true;
+    struct stat folder;
+    if (stat(file.folder.c_str(), &folder) != 0)
+        return cannot_write(file, "folder " + printable_arg(file.folder) + ": " + strerror(errno), error);
+    const bool others_file = file.status.st_uid != user;
+    if ((folder.st_mode & S_ISVTX) && others_file && folder.st_uid != user)
+        return cannot_write(file, "it is another user's file in the sticky folder " + printable_arg(file.folder),
+                            error);
+    if (others_file)
+        return cannot_write(file, "it is another user's file, and its replacement could not keep its owner", error);
+    if (!in_own_groups(file.status.st_gid))
+        return cannot_write(file, "its group is not one of this user's, and its replacement could not keep it",
+                            error);
+    return true;
+}
+
 bool check_output(output_file &file, const char *option, const char *path, std::string &error)
 {
     file = output_file{};
@@ -103,10 +144,20 @@ bool check_output(output_file &file, const char *option, const char *path, std::
         return check_stdout(file, error);
     file.name = printable_arg(path);
     file.target = path;
+    // The standard output by any name (/dev/stdout, /proc/self/fd/1, the
+    // file it was redirected to) is the standard output: written through
+    // it, never replaced, and subject to the same checks as "-".
+    struct stat followed, standard_output;
+    const bool found = stat(path, &followed) == 0;
+    if (found && fstat(STDOUT_FILENO, &standard_output) == 0 && followed.st_dev == standard_output.st_dev &&
+        followed.st_ino == standard_output.st_ino) {
+        const bool checked = check_stdout(file, error);
+        file.name = printable_arg(path);
+        return checked;
+    }
     // A device, FIFO or socket is opened by its path as given: the kernel
-    // follows the links, /dev/stdout's among them, which name no file.
-    struct stat followed;
-    if (stat(path, &followed) == 0 && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+    // follows the links, which may name no file.
+    if (found && !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
         file.direct = file.exists = true;
         file.status = followed;
         return true;
@@ -116,7 +167,9 @@ bool check_output(output_file &file, const char *option, const char *path, std::
     if (file.exists && S_ISDIR(file.status.st_mode))
         return cannot_write(file, "it is a folder", error);
     file.direct = file.exists && !S_ISREG(file.status.st_mode);
-    return file.direct || check_folder(file, error);
+    if (file.direct)
+        return true;
+    return check_folder(file, error) && (!file.exists || check_replaceable(file, error));
 }
 
 bool same_output(const output_file &a, const output_file &b)
@@ -196,12 +249,15 @@ static void copy_permissions(const output_file &file, int fd)
         fchmod(fd, 0666 & ~mask);
         return;
     }
-    // Before fchmod: a change of owner clears the set-user-ID bits.
-    if (geteuid() == 0)
+    // Before fchmod: a change of owner clears the set-user-ID bits.  The
+    // checks made sure that this user may keep the owner and the group.
+    const bool root = geteuid() == 0;
+    if (root)
         (void)!fchown(fd, file.status.st_uid, file.status.st_gid);
     else
         (void)!fchown(fd, (uid_t)-1, file.status.st_gid);
-    fchmod(fd, file.status.st_mode & 07777);
+    // As with `>`: a write by anyone but root clears the set-ID bits.
+    fchmod(fd, file.status.st_mode & (root ? 07777 : 0777));
 }
 
 int open_output(output_file &file, std::string &error)
@@ -212,47 +268,27 @@ int open_output(output_file &file, std::string &error)
             cannot_write(file, strerror(errno), error);
         return fd;
     }
-    remove_stale_temp_files(file.folder);
-    const int fd = create_temp_file(file.folder, file.temp_path);
+    const int fd = create_temp_file(file.folder, file.temp);
     if (fd < 0) {
-        file.temp_path.clear();
         cannot_write(file, strerror(errno), error);
         return -1;
     }
-    file.lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     copy_permissions(file, fd);
     return fd;
 }
 
 bool commit_output(output_file &file, std::string &error)
 {
-    if (file.temp_path.empty())
+    if (file.direct)
         return true;
-    hold_signals();
-    const bool renamed = rename(file.temp_path.c_str(), file.target.c_str()) == 0;
+    if (name_temp_file(file.temp, file.target, file.exists))
+        return true;
     const int saved = errno;
-    if (renamed) {
-        forget_temp_file(file.temp_path.c_str());
-        file.temp_path.clear();
-    }
-    release_signals();
-    if (!renamed) {
-        discard_output(file);
-        return cannot_write(file, strerror(saved), error);
-    }
-    close(file.lock_fd);
-    file.lock_fd = -1;
-    return true;
+    discard_output(file);
+    return cannot_write(file, strerror(saved), error);
 }
 
 void discard_output(output_file &file)
 {
-    if (!file.temp_path.empty()) {
-        unlink(file.temp_path.c_str());
-        forget_temp_file(file.temp_path.c_str());
-        file.temp_path.clear();
-    }
-    if (file.lock_fd >= 0)
-        close(file.lock_fd);
-    file.lock_fd = -1;
+    remove_temp_file(file.temp);
 }

@@ -1,26 +1,27 @@
 // Where an output goes.  A regular file (or a name not yet taken) is
-// written under a temporary name in the same folder and renamed onto the
-// path only once it is complete, keeping the old file's mode, so a failed
-// run leaves no partial file behind.  Anything else that exists — the
-// standard output ("-"), a character device, a FIFO, a socket — is written
-// straight into.  A symbolic link is followed: its target is replaced and
-// the link stays.
+// written into a temporary file in the same folder (temp_file.h) that
+// takes the name only once it is complete, keeping the old file's owner,
+// group and mode, so a failed run leaves no partial file behind.  Anything else that exists — the
+// standard output ("-", or any name of the file it is, /dev/stdout among
+// them), a character device, a FIFO, a socket — is written straight into.
+// A symbolic link is followed: its target is replaced and the link stays.
 #pragma once
 
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "record/temp_file.h"
+
 struct output_file {
     std::string name;       // for messages: "the standard output" or the path, printable
     std::string target;     // the path with every symbolic link followed
     std::string folder;     // the target's folder, resolved, when it is replaced
-    bool to_stdout = false;
+    bool to_stdout = false; // "-", or another name of the standard output's file
     bool direct = false;    // written straight into
     bool exists = false;
     struct stat status {};  // of the target, when it exists
-    std::string temp_path;  // while a temporary file exists
-    int lock_fd = -1;       // keeps the temporary file's lock while the writer has it
+    temp_file temp;         // what is written until it is complete
 };
 
 // Checks everything about `path` that can be checked before a frame is
@@ -40,7 +41,7 @@ bool check_room(const output_file &file, unsigned long long bytes, std::string &
 // writer owns and closes, or -1 with a one-line reason in `error`.
 int open_output(output_file &file, std::string &error);
 
-// Renames the finished temporary file onto the target.
+// Gives the finished temporary file the target's name.
 bool commit_output(output_file &file, std::string &error);
 
 // Removes the temporary file, if there is one.

@@ -37,8 +37,8 @@ int picture_colour_count()
 const grey_level &picture_colour(int k)
 {
     if (options.view == VIEW_ERROR)
-        return error_palette[k];
-    return grey_palette[options.levels ? k * 4 : k];
+        return error_palette.colour[k];
+    return grey_palette.colour[options.levels ? k * 4 : k];
 }
 
 void picture_row(int row, uint8_t *out)

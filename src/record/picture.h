@@ -25,9 +25,3 @@ void picture_row(int row, uint8_t *out);
 // power of two entries), of which the frame uses 5.
 int picture_colour_count();
 const grey_level &picture_colour(int k);
-
-// A 6-bit palette component as the 8-bit value of a file's colour table.
-inline uint8_t component_8bit(uint8_t c)
-{
-    return (uint8_t)(c * 255 / 63);
-}

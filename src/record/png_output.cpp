@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/composition.h"
+#include "core/screen_colours.h"
 #include "record/picture.h"
 #include "record/record_options.h"
 
@@ -26,9 +27,9 @@ static void set_grey_palette(png_structp png, png_infop info)
     const int count = picture_colour_count();
     png_color colours[256];
     for (int k = 0; k < count; k++) {
-        colours[k].red = component_8bit(picture_colour(k).r);
-        colours[k].green = component_8bit(picture_colour(k).g);
-        colours[k].blue = component_8bit(picture_colour(k).b);
+        colours[k].red = screen_component(picture_colour(k).r);
+        colours[k].green = screen_component(picture_colour(k).g);
+        colours[k].blue = screen_component(picture_colour(k).b);
     }
     png_set_PLTE(png, info, colours, count);
 }

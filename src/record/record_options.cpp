@@ -1,14 +1,20 @@
 // Command-line parsing of raylattice-record.
 #include "record/record_options.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include "core/frame_loop.h"
 #include "record/key_script.h"
+#include "cli/help_or_version.h"
 #include "cli/printable_arg.h"
+#include "cli/usage_error.h"
+#include "cli/version_text.h"
 #include "core/raylattice.h"
 
 record_options options;
@@ -38,6 +44,8 @@ void print_usage(FILE *out)
             "                   frames count from 0, a range is inclusive, a key held at\n"
             "                   frame f acts from frame f+1, ESC ends after frame f.\n"
             "                   Keys: %s\n"
+            "  --keys @FILE     the script from FILE, entries separated by ';' or line\n"
+            "                   ends; @- reads it from the standard input\n"
             "  --from S         for GIF and raw output, keep frames from frame S on\n"
             "  --every K        for GIF and raw output, keep every K-th frame: S, S+K, ...\n"
             "  --delay CS       GIF frame delay in 1/100 s, 1 to %d (default 4)\n"
@@ -45,7 +53,8 @@ void print_usage(FILE *out)
             "  -o OUT.png       one frame, F, as an indexed PNG (needs --frame F)\n"
             "  --frame F        the frame of the PNG, counted from 0\n"
             "  --crop X,Y,W,H   only the W x H pixels from (X, Y) of the 320 x 200 view\n"
-            "  --zoom Z         every pixel as a Z x Z square, Z from 1 to 16\n"
+            "  --zoom Z         every pixel as a Z x Z square, Z from 1 to 16; a picture\n"
+            "                   side may have at most %d pixels\n"
             "  --levels         in the GIF or PNG, one colour per grey level (64) instead\n"
             "                   of the demo's 256 indices: the same picture, smaller files\n"
             "  --raw OUT.raw    the frames as 64,000-byte colour-index buffers, row-major,\n"
@@ -70,18 +79,22 @@ void print_usage(FILE *out)
             "                   90th and 99th percentile of the coordinate error; with\n"
             "                   --fill sharp also rays=N, the mean rays cast per frame\n"
             "  --help           this text\n"
-            "  --version        the name and version\n"
+            "  --version        the name, version and licence\n"
             "\n"
-            "A regular output file is written under a temporary name beside it and renamed\n"
-            "when complete; a device, FIFO or socket is written straight into; a symbolic\n"
-            "link is followed.  On bad input it prints one line on stderr, writes nothing\n"
-            "and exits with 2.\n",
-            MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_REFINE, DEFAULT_REFINE);
+            "A regular output file is written into an unnamed file beside it that takes\n"
+            "its name when complete (a named temporary file where the file system has no\n"
+            "O_TMPFILE); a device, FIFO, socket or the standard output by any name is\n"
+            "written straight into; a symbolic link is followed.\n"
+            "\n"
+            "--help and --version answer whatever else the command line holds.  A bad\n"
+            "command line gives one line on stderr and exit status 2; a run that fails\n"
+            "(an output it cannot write) one line and status 1.  Neither leaves a file.\n",
+            MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE);
 }
 
 void print_version(FILE *out)
 {
-    fprintf(out, "raylattice-record (raylattice) %s\n", RAYLATTICE_VERSION);
+    print_version_text(out, "raylattice-record");
 }
 
 static void set_defaults()
@@ -198,17 +211,76 @@ static bool read_crop(const char *, const char *value, std::string &error)
     return parse_crop(value, error);
 }
 
-static bool read_keys(const char *, const char *value, std::string &)
+// A key script file may hold far more than an argument can (128 KiB
+// under Linux), but not without bound: a script of every frame of the
+// longest recording, each with every key, is about 500 KB.
+static const size_t MAX_KEY_FILE = 16 << 20;
+static std::string key_file_text;
+
+// Reads all of fd into key_file_text; `shown` names it in messages.
+static bool read_key_text(int fd, const std::string &shown, std::string &error)
+{
+    key_file_text.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "cannot read the key script " + shown + ": " + strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        // The parser takes a C string, and a NUL means no text file anyway.
+        if (memchr(chunk, 0, (size_t)got)) {
+            error = "the key script " + shown + " holds a NUL byte: it is not text";
+            return false;
+        }
+        key_file_text.append(chunk, (size_t)got);
+        if (key_file_text.size() > MAX_KEY_FILE) {
+            error = "the key script " + shown + " is larger than " + std::to_string(MAX_KEY_FILE >> 20) + " MiB";
+            return false;
+        }
+    }
+}
+
+// --keys @FILE, or @- for the standard input.
+static bool read_key_file(const char *name, std::string &error)
+{
+    if (!name[0]) {
+        error = "--keys @ needs a file name, or - for the standard input";
+        return false;
+    }
+    const bool from_stdin = strcmp(name, "-") == 0;
+    const std::string shown = from_stdin ? "on the standard input" : printable_arg(name);
+    const int fd = from_stdin ? STDIN_FILENO : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read the key script " + shown + ": " + strerror(errno);
+        return false;
+    }
+    const bool read_all = read_key_text(fd, shown, error);
+    if (!from_stdin)
+        close(fd);
+    options.keys = key_file_text.c_str();
+    return read_all;
+}
+
+static bool read_keys(const char *, const char *value, std::string &error)
 {
     options.keys_given = true;
+    if (value[0] == '@')
+        return read_key_file(value + 1, error);
     options.keys = value;
     return true;
 }
 
-static bool read_raw(const char *, const char *value, std::string &)
+static bool read_raw(const char *, const char *value, std::string &error)
 {
     options.raw = value;
-    return true;
+    if (!value[0])
+        error = "--raw needs a file name, not ''";
+    return value[0] != 0;
 }
 
 static bool read_output(const char *, const char *value, std::string &error)
@@ -349,16 +421,27 @@ static std::string refusal(const char *arg, int letter)
 {
     const int rule = rule_of(letter);
     if (rule >= 0)
-        return std::string(option_rules[rule].name) + " takes no value (see --help)";
+        return std::string(option_rules[rule].name) + " takes no value";
     if (letter)
-        return "unknown option '-" + printable_arg(std::string(1, (char)letter)) + "' (see --help)";
+        return "unknown option '-" + printable_arg(std::string(1, (char)letter)) + "'";
     // A prefix of more than one long option.
     const std::string given = std::string(arg).substr(0, std::string(arg).find('='));
     int matches = 0;
     for (const option_rule &r : option_rules)
         matches += r.name[1] == '-' && given.size() > 2 && strncmp(r.name, given.c_str(), given.size()) == 0;
     return std::string(matches > 1 ? "ambiguous" : "unknown") + " option '" + printable_arg(arg) +
-           "' (see --help)";
+           "'";
+}
+
+// What --zoom, with --crop if it was given, makes too large.
+static std::string picture_too_large()
+{
+    const std::string zoom = "--zoom " + std::to_string(options.zoom);
+    const std::string crop = "--crop " + std::to_string(options.crop_x) + "," + std::to_string(options.crop_y) + "," +
+                             std::to_string(options.crop_width) + "," + std::to_string(options.crop_height);
+    return (options.crop_given ? crop + " and " + zoom + " make" : zoom + " makes") + " a picture of " +
+           std::to_string(options.crop_width * options.zoom) + "x" + std::to_string(options.crop_height * options.zoom) +
+           " pixels; a side may have at most " + std::to_string(MAX_PICTURE_SIDE);
 }
 
 // The rules between options, once all are read.
@@ -367,9 +450,9 @@ static bool check_combination(std::string &error)
     const bool gif = options.output_kind == OUTPUT_GIF;
     const bool png = options.output_kind == OUTPUT_PNG;
     if (!options.output && !options.raw && !options.quality)
-        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality (see --help)";
+        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality";
     else if (!options.frames && !png)
-        error = "--frames N is missing (see --help)";
+        error = "--frames N is missing";
     else if (png && options.still_frame < 0)
         error = "--frame F is missing: which frame goes into " + printable_arg(options.output);
     else if (!png && options.still_frame >= 0)
@@ -383,37 +466,38 @@ static bool check_combination(std::string &error)
     else if (options.quality && options.raw && strcmp(options.raw, "-") == 0)
         error = "--quality and --raw - would both write to the standard output";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
-        error = "--crop, --zoom and --levels apply to -o output, not to --raw";
-    else if (png && !options.raw && (options.every || options.from_given))
-        error = "--from and --every have no effect on a PNG still; they apply to GIF and raw output";
+        error = std::string(options.crop_given ? "--crop" : options.zoom_given ? "--zoom" : "--levels") +
+                " goes with -o OUT.gif or -o OUT.png only";
+    else if (!gif && !options.raw && (options.every || options.from_given))
+        error = std::string(options.from_given ? "--from" : "--every") + " goes with -o OUT.gif or --raw OUT.raw only";
     else if (options.crop_width * options.zoom > MAX_PICTURE_SIDE ||
              options.crop_height * options.zoom > MAX_PICTURE_SIDE)
-        error = "--crop and --zoom make a picture wider or taller than " +
-                std::to_string(MAX_PICTURE_SIDE) + " pixels";
+        error = picture_too_large();
     else
         return true;
     return false;
 }
 
-// --help and --version answer whatever else is on the line, even options
-// that would be refused.
-static bool asks_for_help_or_version(int argc, char **argv)
+static cli_request request_of(int code)
 {
-    for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; i++) {
-        options.help = options.help || strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0;
-        options.version = options.version || strcmp(argv[i], "--version") == 0;
-    }
-    return options.help || options.version;
+    const int rule = rule_of(code);
+    if (rule < 0)
+        return ASKS_NOTHING;
+    const auto read = option_rules[rule].read;
+    return read == read_help ? ASKS_HELP : read == read_version ? ASKS_VERSION : ASKS_NOTHING;
 }
 
-bool parse_options(int argc, char **argv, std::string &error)
+static bool read_options(int argc, char **argv, std::string &error)
 {
     set_defaults();
-    if (asks_for_help_or_version(argc, argv))
-        return true;
     std::string short_options;
     option long_options[RULE_COUNT + 1];
     build_getopt_tables(short_options, long_options);
+    const cli_request request = help_or_version(argc, argv, short_options.c_str(), long_options, request_of);
+    options.help = request == ASKS_HELP;
+    options.version = request == ASKS_VERSION;
+    if (request != ASKS_NOTHING)
+        return true;
     bool seen[RULE_COUNT] = {};
     opterr = 0;
     optind = 0;
@@ -422,7 +506,7 @@ bool parse_options(int argc, char **argv, std::string &error)
         if (code == -1)
             break;
         if (code == ':') {
-            error = std::string(option_rules[rule_of(optopt)].name) + " needs a value (see --help)";
+            error = std::string(option_rules[rule_of(optopt)].name) + " needs a value";
             return false;
         }
         const int rule = rule_of(code);
@@ -440,11 +524,9 @@ bool parse_options(int argc, char **argv, std::string &error)
             return false;
     }
     if (optind < argc) {
-        error = "unexpected argument '" + printable_arg(argv[optind]) + "' (see --help)";
+        error = "unexpected argument '" + printable_arg(argv[optind]) + "'";
         return false;
     }
-    if (options.help || options.version)
-        return true;
     if (!check_combination(error))
         return false;
     if (!options.every)
@@ -452,6 +534,14 @@ bool parse_options(int argc, char **argv, std::string &error)
     if (!options.delay)
         options.delay = 4;
     return true;
+}
+
+bool parse_options(int argc, char **argv, std::string &error)
+{
+    if (read_options(argc, argv, error))
+        return true;
+    error = usage_error(error);
+    return false;
 }
 
 int requested_frames()

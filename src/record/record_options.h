@@ -11,7 +11,7 @@ enum { MAX_PICTURE_SIDE = 4096 };
 
 struct record_options {
     int frames;            // --frames; 0 when not given
-    const char *keys;      // --keys; "" when not given
+    const char *keys;      // --keys, or the text of --keys @FILE; "" when not given
     int every;             // --every; 0 when not given (then 1)
     int from;              // --from; 0 by default
     const char *output;    // -o; null when not given
@@ -35,8 +35,8 @@ struct record_options {
 extern record_options options;
 
 // Reads argv into options and checks that they fit together; returns
-// false with a one-line reason in `error`.  --help and --version win over
-// everything else.
+// false with a one-line reason in `error`, pointing to --help.  --help or
+// --version, the first of them, wins over everything else.
 bool parse_options(int argc, char **argv, std::string &error);
 
 // How many frames to run before Esc is taken into account: --frames, or

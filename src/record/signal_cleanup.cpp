@@ -13,8 +13,9 @@ static sigset_t fatal_signals;
 
 // SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV and SIGSYS are left
 // alone: they mean a fault in the program itself, and the core dump and
-// the sanitizers want them as they are.  Files they leave behind are
-// removed by a later run (see temp_file.h).
+// the sanitizers want them as they are.  An unnamed temporary file goes
+// with the process whatever ends it; a named one (temp_file.h) they leave
+// behind stays for its owner to remove.
 static const int named_signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE,
                                     SIGALRM, SIGUSR1,   SIGUSR2, SIGXCPU, SIGXFSZ,
                                     SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};

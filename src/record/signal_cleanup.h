@@ -17,6 +17,6 @@ void note_temp_file(const char *path);
 void forget_temp_file(const char *path);
 
 // Holds the fatal signals off while a temporary file is created and noted,
-// or renamed and forgotten, so that none is left between the two.
+// or given its name and forgotten, so that none is left between the two.
 void hold_signals();
 void release_signals();

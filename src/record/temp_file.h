@@ -1,18 +1,28 @@
-// The recorder's temporary files: ".raylattice-record.XXXXXX" in the
-// folder of the output, whatever the output is called, so that a name
-// that is valid for the output is never too long for its temporary file.
-// While the run lasts the file is locked (flock), which is how a later
-// run tells a file left by a killed run from one still being written.
+// The recorder's temporary files, in the folder of their output, so that
+// giving one the output's name never crosses a file system.  Where the
+// file system has O_TMPFILE the file has no name at all until it is
+// complete, and nothing is left of it whatever ends the run.  Elsewhere it
+// is ".raylattice-record.XXXXXX", noted for removal on a signal; the only
+// such files the recorder ever removes are the ones this run created, so
+// one left by a SIGKILL stays for its owner to remove.
 #pragma once
 
 #include <string>
 
-// Creates a temporary file in `folder`, locked and noted for removal on a
-// signal; returns its descriptor and its path, or -1 with errno set.
-int create_temp_file(const std::string &folder, std::string &path);
+struct temp_file {
+    std::string folder;
+    std::string path;   // while the file has a temporary name
+    int kept_fd = -1;   // keeps an unnamed file alive after its writer closed
+};
 
-// Removes from `folder` the temporary files of earlier runs that were
-// ended by SIGKILL or a crash: regular files of this naming pattern,
-// owned by this user, not written for an hour and not locked by a live
-// run.  Anything else is left alone.
-void remove_stale_temp_files(const std::string &folder);
+// Creates a temporary file in `folder`; returns a descriptor for its
+// writer, who owns and closes it, or -1 with errno set.
+int create_temp_file(const std::string &folder, temp_file &temp);
+
+// Gives the finished file the name `target`: a new name is linked to it,
+// an existing file is replaced by a rename.  Returns false with errno set;
+// the file is then still temporary.
+bool name_temp_file(temp_file &temp, const std::string &target, bool replace);
+
+// Removes the file if it is still temporary.
+void remove_temp_file(temp_file &temp);

@@ -4,14 +4,12 @@
 #include <cstdio>
 
 #include "core/frame_loop.h"
-#include "core/views.h"
+#include "core/run_state.h"
 #include "web/page_export.h"
 #include "web/page_frame.h"
 #include "web/page_keys.h"
 
-static loop_state state;
-static view_state views;
-static fill_state fills;
+static run_state run;
 static long frames;
 
 // What controls() reports back, one bit each.
@@ -41,38 +39,30 @@ PAGE_EXPORT("key_codes") const char *key_codes()
 PAGE_EXPORT("start") void start()
 {
     set_up_page_frame();
-    state = initial_loop_state();
-    views = initial_view_state();
-    fills = initial_fill_state();
+    start_run(run);
     frames = 0;
-    load_page_palette(views.view);
-    set_page_title(fills);
+    load_page_palette(run.view);
+    set_page_title(run);
 }
 
 // Draws the next frame into pixels(), as the native loop draws it.
 PAGE_EXPORT("frame") void frame()
 {
-    draw_view_frame(state, views.view, fills.fill, fills.threshold, page_rows, dots_into(page_rows));
+    step_frame(run, page_rows);
     frames++;
 }
 
-// The keys found down after a frame was shown, applied in the native
-// loop's order.  Returns RUN_ENDS, PALETTE_CHANGED and TITLE_CHANGED.
+// The keys found down after a frame was shown, bit key_bit(id) for each.
+// Returns RUN_ENDS, PALETTE_CHANGED and TITLE_CHANGED.
 PAGE_EXPORT("controls") int controls(unsigned mask)
 {
-    int changes = 0;
-    if (apply_controls(state, page_key_state(mask)))
-        changes |= RUN_ENDS;
-    if (apply_view_key(views, page_key_down(mask, PAGE_F4))) {
-        load_page_palette(views.view);
-        changes |= PALETTE_CHANGED;
-    }
-    if (apply_fill_keys(fills, page_key_down(mask, PAGE_F5), page_key_down(mask, PAGE_ASTERISK),
-                        page_key_down(mask, PAGE_SLASH_PAD))) {
-        set_page_title(fills);
-        changes |= TITLE_CHANGED;
-    }
-    return changes;
+    const key_outcome keys = apply_keys(run, (key_mask)mask);
+    if (keys.view_changed)
+        load_page_palette(run.view);
+    if (keys.fill_changed)
+        set_page_title(run);
+    return (keys.end ? RUN_ENDS : 0) | (keys.view_changed ? PALETTE_CHANGED : 0) |
+           (keys.fill_changed ? TITLE_CHANGED : 0);
 }
 
 PAGE_EXPORT("frames") long frames_drawn()
@@ -83,7 +73,7 @@ PAGE_EXPORT("frames") long frames_drawn()
 // VIEW_LATTICE, VIEW_EXACT or VIEW_ERROR, for the page's view button.
 PAGE_EXPORT("view") int view()
 {
-    return views.view;
+    return run.view;
 }
 
 // The native program's closing line, without its line end.

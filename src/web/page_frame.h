@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/frame_loop.h"
 #include "core/raylattice.h"
+#include "core/run_state.h"
 
 // Row-major, pixel (x, y) at page_pixels[y][x]; page_rows[y] is its row.
 extern uint8_t page_pixels[VIEW_HEIGHT][VIEW_WIDTH];
@@ -15,17 +15,16 @@ extern uint8_t *page_rows[VIEW_HEIGHT];
 // Entry k as the bytes red, green, blue, alpha of an RGBA canvas pixel.
 extern uint8_t page_palette[256][4];
 
-// The camera at its start, the texture, the palettes, the rows and a
-// black frame.
+// The rows, and a black frame.
 void set_up_page_frame();
 
-// The grey palette, or the error view's colours while it is shown, each
-// 6-bit component widened to 8 bits as the native window shows it.
+// The grey palette, or the error view's colours while it is shown, as the
+// native window shows them.
 void load_page_palette(int view);
 
-// The native window title for these fills, NUL-terminated.
+// The native window title for the run's fill, NUL-terminated.
 extern char page_title[48];
-void set_page_title(const fill_state &fills);
+void set_page_title(const run_state &run);
 
 // FNV-1a 64 of the 64,000 colour indices, row-major: the hash of the
 // frame as the recorder's raw output holds it.

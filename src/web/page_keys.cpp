@@ -1,22 +1,48 @@
-// The page's key bits and the browser's names of the keys.
+// The browser's names of the demo's keys.
 #include "web/page_keys.h"
+
+struct page_key {
+    key_id id;
+    const char *code;
+};
+
+// The keypad keys by their place, as the native demo reads them, whatever
+// the layout or Num Lock.
+static constexpr page_key page_keys[KEY_IDS] = {
+    {KEY_ID_F1, "F1"},
+    {KEY_ID_F2, "F2"},
+    {KEY_ID_F3, "F3"},
+    {KEY_ID_BACKSPACE, "Backspace"},
+    {KEY_ID_PLUS_PAD, "NumpadAdd"},
+    {KEY_ID_MINUS_PAD, "NumpadSubtract"},
+    {KEY_ID_ESC, "Escape"},
+    {KEY_ID_F4, "F4"},
+    {KEY_ID_F5, "F5"},
+    {KEY_ID_SLASH_PAD, "NumpadDivide"},
+    {KEY_ID_ASTERISK, "NumpadMultiply"},
+};
+
+static constexpr bool in_id_order()
+{
+    for (int k = 0; k < KEY_IDS; k++)
+        if (page_keys[k].id != k)
+            return false;
+    return true;
+}
+static_assert(in_id_order(), "page_keys names every key of key_table, in key_id order");
 
 const char *page_key_codes()
 {
-    // In the order of the enum; the keypad keys by their position, as the
-    // native demo reads them, whatever the layout or Num Lock.
-    return "F1 F2 F3 F4 F5 Backspace NumpadAdd NumpadSubtract NumpadMultiply NumpadDivide Escape";
-}
-
-key_state page_key_state(unsigned mask)
-{
-    key_state keys;
-    keys.f1 = page_key_down(mask, PAGE_F1);
-    keys.f2 = page_key_down(mask, PAGE_F2);
-    keys.f3 = page_key_down(mask, PAGE_F3);
-    keys.backspace = page_key_down(mask, PAGE_BACKSPACE);
-    keys.plus_pad = page_key_down(mask, PAGE_PLUS_PAD);
-    keys.minus_pad = page_key_down(mask, PAGE_MINUS_PAD);
-    keys.esc = page_key_down(mask, PAGE_ESC);
-    return keys;
+    static char codes[160];
+    if (!codes[0]) {
+        char *at = codes;
+        for (const page_key &k : page_keys) {
+            if (at != codes)
+                *at++ = ' ';
+            for (const char *c = k.code; *c; c++)
+                *at++ = *c;
+        }
+        *at = 0;
+    }
+    return codes;
 }

@@ -1,34 +1,9 @@
-// The keys the page hands to the frame loop: one bit each in the mask the
-// page passes after every frame it shows.
+// The keys of the page: the browser's name of each of the demo's keys, so
+// that the page can hand the frame loop a key_mask of the keys down.
 #pragma once
 
-#include "core/frame_loop.h"
+#include "core/keys.h"
 
-enum {
-    PAGE_F1,
-    PAGE_F2,
-    PAGE_F3,
-    PAGE_F4,
-    PAGE_F5,
-    PAGE_BACKSPACE,
-    PAGE_PLUS_PAD,
-    PAGE_MINUS_PAD,
-    PAGE_ASTERISK,
-    PAGE_SLASH_PAD,
-    PAGE_ESC,
-    PAGE_KEY_COUNT
-};
-
-// The KeyboardEvent.code of each key, separated by spaces: word k is the
-// key of bit k.  The page reads its key map from here, so the bits have
-// one definition.
+// The KeyboardEvent.code of each key in key_id order, separated by
+// spaces: word k is the key of key_bit(k).
 const char *page_key_codes();
-
-inline bool page_key_down(unsigned mask, int key)
-{
-    return (mask >> key & 1) != 0;
-}
-
-// The keys of the first frame loop controls (F1 to F3, Backspace, keypad
-// plus and minus, Esc) as the mask has them.
-key_state page_key_state(unsigned mask);

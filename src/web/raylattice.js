@@ -50,6 +50,7 @@ export function framesDue(schedule, now) {
 // module that asks for any other fails to load, and the page says so.
 
 const ERRNO_BADF = 8;
+const noFile = () => ERRNO_BADF;
 
 class ModuleExit extends Error {}
 
@@ -82,12 +83,16 @@ function wasiImports(memory) {
       v.setUint32(written, total, true);
       return 0;
     },
-    fd_close() {
-      return ERRNO_BADF;
-    },
-    fd_seek() {
-      return ERRNO_BADF;
-    },
+    // No files either, nor folders opened for the module: the recorder's
+    // options code can read a key script from a file, which the page
+    // refuses before it gets there.
+    fd_read: noFile,
+    fd_close: noFile,
+    fd_seek: noFile,
+    fd_fdstat_get: noFile,
+    fd_prestat_get: noFile,
+    fd_prestat_dir_name: noFile,
+    path_open: noFile,
     proc_exit(status) {
       throw new ModuleExit(`the module ended with status ${status}`);
     },

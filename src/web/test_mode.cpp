@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/frame_loop.h"
-#include "core/views.h"
+#include "core/run_state.h"
 #include "record/key_script.h"
 #include "cli/printable_arg.h"
 #include "record/record_options.h"
@@ -21,7 +21,7 @@ static const char PARAMETER_LIST[] = "frames, keys, from, every, view, fill and 
 
 static char arguments[65536];
 static std::string error;
-static loop_state state;
+static run_state run;
 static int run_frames;
 
 // Where the page writes the query: name NUL value NUL, pair after pair.
@@ -75,6 +75,9 @@ static bool read_query(int pairs)
         if (!known_parameter(name))
             return refuse("unknown test parameter '" + printable_arg(name) + "' (the parameters are " +
                           PARAMETER_LIST + ")");
+        // The recorder reads --keys @FILE from a file; a page has none.
+        if (std::strcmp(name, "keys") == 0 && value[0] == '@')
+            return refuse("keys takes the script itself: a page reads no file");
         words.push_back(std::string("--") + name);
         words.push_back(value);
     }
@@ -105,12 +108,12 @@ PAGE_EXPORT("test_begin") bool test_begin(int pairs)
         return refuse("--from " + std::to_string(options.from) +
                       " is outside the run, which has frames 0 to " + std::to_string(run_frames - 1));
     set_up_page_frame();
-    state = initial_loop_state();
-    load_page_palette(options.view);
-    fill_state fills = initial_fill_state();
-    fills.fill = options.fill;
-    fills.threshold = options.refine;
-    set_page_title(fills);
+    start_run(run);
+    run.view = options.view;
+    run.fill = options.fill;
+    run.threshold = options.refine;
+    load_page_palette(run.view);
+    set_page_title(run);
     return true;
 }
 
@@ -123,8 +126,8 @@ PAGE_EXPORT("test_frames") int test_frames()
 // true when the frame is kept: from --from on, every --every-th.
 PAGE_EXPORT("test_frame") bool test_frame(int frame)
 {
-    draw_view_frame(state, options.view, options.fill, options.refine, page_rows, dots_into(page_rows));
-    apply_controls(state, keys_at(frame));
+    step_frame(run, page_rows);
+    apply_keys(run, keys_at(frame));
     return frame >= options.from && (frame - options.from) % options.every == 0;
 }
 

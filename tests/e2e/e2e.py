@@ -42,6 +42,14 @@ class TimedOut(Exception):
     pass
 
 
+class Skipped(Exception):
+    """The scenario cannot run here, for the reason given."""
+
+
+# What a skipped scenario exits with; CTest's SKIP_RETURN_CODE.
+SKIP_STATUS = 77
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -261,6 +269,21 @@ def parse_xwd(data):
     return rows
 
 
+def check_window_identity(x, window):
+    """The window's class is the one the menu entry names, so a desktop
+    matches the two, and the window carries an icon (and its mask)."""
+    entry = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dist",
+                         "raylattice.desktop")
+    with open(entry, encoding="utf-8") as f:
+        wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+    found = x.run("xprop", "-id", window, "WM_CLASS").decode()
+    check('= "%s", "%s"' % (wm_class, wm_class) in found,
+          "WM_CLASS is not %s, %s as the menu entry says: %s" % (wm_class, wm_class, found))
+    hints = x.run("xprop", "-id", window, "WM_HINTS").decode()
+    check("bitmap id # to use for icon" in hints and "bitmap id # of mask for icon" in hints,
+          "the window has no icon: %s" % hints)
+
+
 def screenshot(x, window):
     rows = parse_xwd(x.run("xwd", "-silent", "-id", window))
     check(len(rows) == HEIGHT and len(rows[0]) == WIDTH,
@@ -421,6 +444,7 @@ def scenario_window(args):
         check(window_geometry(x, window) == (WIDTH, HEIGHT),
               "window is %dx%d" % window_geometry(x, window))
         check(window_title(x, window) == TITLE, "window title %r" % window_title(x, window))
+        check_window_identity(x, window)
         first = screenshot(x, window)
         check_frame(first, "first screenshot")
 
@@ -555,7 +579,7 @@ def scenario_command_line(args):
     done = run_without_display(args, ["--version"])
     check(done.returncode == 0 and done.stderr == b"",
           "--version: status %d, stderr %r" % (done.returncode, done.stderr))
-    check(done.stdout == ("raylattice %s\n" % args.version).encode(),
+    check(done.stdout.split(b"\n")[0] == ("raylattice %s" % args.version).encode(),
           "--version printed %r" % done.stdout)
 
 
@@ -984,6 +1008,9 @@ def run_scenario(scenarios, args):
     except TimedOut:
         print("FAIL %s: gave up after %d s" % (args.scenario, args.timeout), file=sys.stderr)
         return 1
+    except Skipped as reason:
+        print("SKIP %s: %s" % (args.scenario, reason))
+        return SKIP_STATUS
     finally:
         signal.alarm(0)
     print("PASS", args.scenario)

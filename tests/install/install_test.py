@@ -10,8 +10,10 @@ tree     installs the test build (the tree ctest runs in) under a prefix
          the manual pages, the menu entry and the installed programs.
 package  runs `make deb` into a folder of its own, then checks lintian's
          verdict, the control fields, the contents, and the packaged
-         programs against the tested recorder.
-Every run works in its own temporary folder and starts its own Xvfb.
+         programs against the tested recorder.  It installs nothing:
+         without the packages `make deb` needs it is skipped (status 77).
+Every run works in its own temporary folder, with spaces in its name,
+and starts its own Xvfb.
 """
 
 import argparse
@@ -23,8 +25,10 @@ import subprocess
 import sys
 import tempfile
 
+# No __pycache__ left in the source tree, which may even be read-only.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e import Failure, Xvfb, Demo, check, run_scenario  # noqa: E402
+from e2e import Failure, Skipped, Xvfb, Demo, check, run_scenario  # noqa: E402
 
 FRAME_LINE = re.compile(r"^raylattice: (\d+) frames in \d+\.\d+ seconds", re.M)
 
@@ -39,17 +43,27 @@ INSTALLED = {
     "share/doc/raylattice/copyright": 0o644,
     "share/doc/raylattice/changelog.gz": 0o644,
     "share/applications/raylattice.desktop": 0o644,
+    "share/icons/hicolor/16x16/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/32x32/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/48x48/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/64x64/apps/raylattice.png": 0o644,
     "share/icons/hicolor/128x128/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/256x256/apps/raylattice.png": 0o644,
+    "share/icons/hicolor/scalable/apps/raylattice.svg": 0o644,
 }
+
+# The pages under docs/ and the pictures they show, installed beside the
+# README as they lie in the tree.
+SOURCE_DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
+INSTALLED.update({"share/doc/raylattice/docs/" + name: 0o644 for name in os.listdir(SOURCE_DOCS)
+                  if name.endswith((".md", ".png", ".gif"))})
+DOCS_CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "check_docs.py")
 
 # program | its manual page | section
 PAGES = [
     ("raylattice", "share/man/man6/raylattice.6.gz", "6"),
     ("raylattice-record", "share/man/man1/raylattice-record.1.gz", "1"),
 ]
-
-# The icon: frame 40 of the tunnel, as scripts/make-pictures makes it.
-ICON_COMMAND = ["--frame", "40", "--crop", "142,0,128,128", "--levels"]
 
 # Keys that visit every scene and the thumbnail, for comparing recorders.
 COMPARED_RUN = ["--frames", "48", "--every", "3",
@@ -192,26 +206,14 @@ def check_no_build_paths(root, folders):
             check(os.fsencode(folder) not in data, "%s names %s" % (path, folder))
 
 
-def rgb_pixels(png):
-    done = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=60)
-    check(done.returncode == 0 and done.stdout, "convert cannot read %s: %s" % (
-        png, done.stderr.decode(errors="replace")))
-    return done.stdout
-
-
-def check_icon(root, bindir, workdir):
-    """The installed recorder, run away from any build folder, makes the
-    installed icon again, pixel for pixel."""
-    made = os.path.join(workdir, "icon.png")
-    run([os.path.join(root, bindir, "raylattice-record")] + ICON_COMMAND + ["-o", made],
-        cwd=workdir)
-    icon = os.path.join(root, "share/icons/hicolor/128x128/apps/raylattice.png")
-    _, size, _ = run(["identify", "-format", "%wx%h", icon])
-    check(size == "128x128", "the icon is %s, not 128x128 as its folder says" % size)
-    check(rgb_pixels(made) == rgb_pixels(icon),
-          "the installed recorder's frame 40 differs from the installed icon "
-          "(run scripts/make-pictures after a change of the picture)")
+def check_icons(root):
+    """Each installed icon is as large as its hicolor folder says (the
+    drawing itself is checked against dist/icons/make-icons in tests/docs)."""
+    for path in INSTALLED:
+        match = re.fullmatch(r"share/icons/hicolor/(\d+)x(\d+)/apps/raylattice\.png", path)
+        if match:
+            _, size, _ = run(["identify", "-format", "%wx%h", os.path.join(root, path)])
+            check(size == "%sx%s" % match.groups(), "%s is %s" % (path, size))
 
 
 def check_demo_runs(command, workdir, frames=5):
@@ -234,7 +236,7 @@ def install(build, prefix, workdir, destdir=None):
 
 
 def scenario_tree(args):
-    with tempfile.TemporaryDirectory(prefix="raylattice-install-") as workdir:
+    with tempfile.TemporaryDirectory(prefix="raylattice install ") as workdir:
         # Any folder: spaces, a dollar, a percent sign and a quote in it.
         prefix = os.path.join(workdir, 'a prefix, $HOME & 100% "odd"')
         install(args.build, prefix, workdir)
@@ -242,7 +244,9 @@ def scenario_tree(args):
         check_manual_pages(prefix, "bin", args.version)
         command = check_desktop_entry(prefix, prefix, "bin")
         check_no_build_paths(prefix, [args.source, args.build])
-        check_icon(prefix, "bin", workdir)
+        check_icons(prefix)
+        # The installed README and its pages link only installed files.
+        run([sys.executable, DOCS_CHECK, "--root", os.path.join(prefix, "share/doc/raylattice")])
         check_demo_runs(command, workdir)
 
         # DESTDIR: everything lands under it, the entry names the final path.
@@ -254,7 +258,7 @@ def scenario_tree(args):
         check(not outside, "DESTDIR holds files outside its prefix: %s" % outside)
         command = check_desktop_entry(root, "/usr/local", "bin")
         _, out, _ = run([command[0], "--version"])
-        check(out.strip() == "raylattice %s" % args.version, "--version printed %r" % out)
+        check(out.splitlines()[0] == "raylattice %s" % args.version, "--version printed %r" % out)
 
 
 def control_fields(deb):
@@ -332,18 +336,35 @@ def check_refused_without_recorder(args, workdir):
           "configuring the package without libpng gave %d:\n%s%s" % (status, out, err))
 
 
+def require_deb_packages(source):
+    """Skips unless `make deb` would find everything it needs installed:
+    a test installs nothing, `scripts/install-deps test` does."""
+    status, _, err = run([os.path.join(source, "scripts/install-deps"), "--check", "deb"], ok=False)
+    if status != 0:
+        raise Skipped("make deb needs packages that are not installed (%s); "
+                      "scripts/install-deps test installs them" % err.strip())
+
+
 def scenario_package(args):
-    with tempfile.TemporaryDirectory(prefix="raylattice-package-") as workdir:
+    require_deb_packages(args.source)
+    # Spaces in every folder make deb is given, and in its TMPDIR.
+    with tempfile.TemporaryDirectory(prefix="raylattice package ") as workdir:
         check_refused_without_recorder(args, workdir)
-        tree = os.path.join(workdir, "build-deb")
+        tree = os.path.join(workdir, "build deb")
+        debs = os.path.join(workdir, "the package")
+        temp = os.path.join(workdir, "temp folder")
+        os.mkdir(debs)
+        os.mkdir(temp)
         jobs = str(min(len(os.sched_getaffinity(0)), 6))
         _, out, err = run(["make", "-C", args.source, "--no-print-directory", "deb",
-                           "DEB_BUILD=" + tree, "DEB_DIR=" + workdir, "JOBS=" + jobs],
-                          timeout=600)
+                           "DEB_BUILD=" + tree, "DEB_DIR=" + debs, "JOBS=" + jobs,
+                           "INSTALL_DEPS=scripts/install-deps --check"],
+                          env=dict(os.environ, TMPDIR=temp), timeout=600)
         _, arch, _ = run(["dpkg", "--print-architecture"])
         arch = arch.strip()
-        deb = os.path.join(workdir, "raylattice_%s_%s.deb" % (args.version, arch))
-        check(os.path.isfile(deb), "make deb did not leave %s" % deb)
+        deb = os.path.join(debs, "raylattice_%s_%s.deb" % (args.version, arch))
+        check(os.listdir(debs) == [os.path.basename(deb)],
+              "make deb left %s in %s, not %s alone" % (os.listdir(debs), debs, deb))
         # make deb runs lintian with information tags shown; it must have
         # had nothing to say, neither errors nor warnings nor infos.
         tags = re.findall(r"^[EWIXP]: raylattice.*$", out + err, re.M)

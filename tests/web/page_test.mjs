@@ -43,8 +43,8 @@ const query = (options) => "?" + new URLSearchParams(Object.entries(options).map
 // The page's test mode beside the recorder with the same options, and the
 // frames the run has: the lattice view of the three scenes over 300
 // frames (the sphere flying out of itself), the controls in one run, and
-// shorter runs of the other views, the sharp fill, --from and --every, and
-// ESC in the script.
+// shorter runs of the other views, the sharp fill, --from and --every,
+// ESC in the script and the keys that change the view and the fill.
 const RUNS = [
   [{ frames: 300 }, 300],
   [{ frames: 300, keys: "0:F2;1-8:PLUS_PAD" }, 300],
@@ -58,6 +58,8 @@ const RUNS = [
   [{ frames: 12, view: "error", fill: "sharp", refine: 8, keys: "6:F3" }, 12],
   [{ frames: 40, fill: "sharp", keys: "15:F2", from: 10, every: 3 }, 40],
   [{ frames: 50, keys: "20:ESC" }, 21],
+  // The once-per-press keys: views, fills and T, held over several frames.
+  [{ frames: 40, keys: "3-6:F4;8:F5;12-14:ASTERISK;18:F4;22:SLASH_PAD,F5;26:F5;27:F4;30-31:F4" }, 40],
 ];
 
 test("test mode gives the recorder's frames", async () => {
@@ -104,6 +106,7 @@ const BAD_QUERIES = [
   ["?frames=10&frames=20", "--frames is given twice"],
   ["?frames=10&output=out.gif", "unknown test parameter 'output'"],
   ["?frames=10&help", "unknown test parameter 'help'"],
+  ["?frames=10&keys=@/etc/hostname", "keys takes the script itself: a page reads no file"],
 ];
 
 test("bad test parameters give a message and run nothing", async () => {

@@ -35,13 +35,12 @@ inline block_steps shifted_up(block_steps s)
     return block_steps{s.left << 8, s.right_step << 8, s.down_step << 8, s.cross_step << 8};
 }
 
-// The shifted-up steps of one component of the block whose top-left
+// The shifted-up steps of one component of the block of g whose top-left
 // lattice cell is (X, Y), read from its four corners.
-inline block_steps block_steps_at(int X, int Y, uint16_t tex_coord::*component)
+inline block_steps block_steps_at(const coord_grid &g, int X, int Y, uint16_t tex_coord::*component)
 {
-    return shifted_up(steps_of(grid.cell[X][Y].*component, grid.cell[X + 8][Y].*component,
-                               grid.cell[X][Y + 8].*component,
-                               grid.cell[X + 8][Y + 8].*component));
+    return shifted_up(steps_of(g.cell[X][Y].*component, g.cell[X + 8][Y].*component,
+                               g.cell[X][Y + 8].*component, g.cell[X + 8][Y + 8].*component));
 }
 
 // Row j of a block starts at the left value after j down steps and

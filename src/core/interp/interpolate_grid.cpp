@@ -49,17 +49,17 @@ static row_lanes cells_of(row_lanes u, row_lanes v)
 // The running value is stepped before each store, so column X + i gets the
 // value at fraction (i + 1) / 8 across the block: the interpolated surface
 // sits one column left of the lattice, and column X + 7 of row Y is TR.
-static void interpolate_block(int X, int Y)
+static void interpolate_block(coord_grid &g, int X, int Y)
 {
-    row_values u = start_rows(block_steps_at(X, Y, &tex_coord::u));
-    row_values v = start_rows(block_steps_at(X, Y, &tex_coord::v));
+    row_values u = start_rows(block_steps_at(g, X, Y, &tex_coord::u));
+    row_values v = start_rows(block_steps_at(g, X, Y, &tex_coord::v));
 
     for (int x = X; x < X + 8; x++) {
         for (int half = 0; half < 2; half++) {
             u.value[half] += u.step[half];
             v.value[half] += v.step[half];
             const row_lanes cells = cells_of(u.value[half], v.value[half]);
-            std::memcpy(&grid.cell[x][Y + 4 * half], &cells, sizeof cells);
+            std::memcpy(&g.cell[x][Y + 4 * half], &cells, sizeof cells);
         }
     }
 }
@@ -68,9 +68,9 @@ static void interpolate_block(int X, int Y)
 // TR and BR lie in the next column of blocks (or in column 320), BL in the
 // next block down (or in row 200), so each corner is read before the block
 // that owns it as its top-left cell is filled.
-void interpolate_grid()
+void interpolate_grid(coord_grid &g)
 {
     for (int X = 0; X < VIEW_WIDTH; X += 8)
         for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
-            interpolate_block(X, Y);
+            interpolate_block(g, X, Y);
 }

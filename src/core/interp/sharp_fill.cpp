@@ -18,24 +18,23 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
 
 namespace {
 
-// The coordinates of every ray cast this frame, at its pixel.  mark holds
-// generation << 1 | hit for the rays of the current generation, so nothing
-// is cleared between frames.
-struct sample {
-    ext u, v;
+typedef sharp_scratch::sample sample;
+
+// One fill: where its rays come from, where they are kept and where the
+// cells go.
+struct fill_job {
+    sharp_scratch &scratch;
+    coord_grid &out;
+    ray_source source;
+    const scene_frame &frame;
+    int threshold;
+    long rays_cast;
 };
-
-sample samples[GRID_COLUMNS][GRID_ROWS];
-uint32_t marks[GRID_COLUMNS][GRID_ROWS];
-uint32_t generation;
-
-ray_source source;
-int split_threshold;
-long rays_cast;
 
 // Beyond the 64-bit range a coordinate stores 0 whatever its value, so an
 // infinity or NaN (a float hz overflowing toward the horizon of the planes)
@@ -48,37 +47,39 @@ ext tame(ext value)
     return fabsl(value) < OUT_OF_RANGE ? value : OUT_OF_RANGE;
 }
 
-bool cast_already(int x, int y)
+bool cast_already(const sharp_scratch &s, int x, int y)
 {
-    return marks[x][y] >> 1 == generation;
+    return s.marks[x][y] >> 1 == s.generation;
 }
 
-bool hit_at(int x, int y)
+bool hit_at(const sharp_scratch &s, int x, int y)
 {
-    return marks[x][y] & 1;
+    return s.marks[x][y] & 1;
 }
 
 // Casts the ray of pixel (x, y) unless this frame has cast it already.
-void cast(int x, int y)
+void cast(fill_job &job, int x, int y)
 {
-    if (cast_already(x, y))
+    sharp_scratch &s = job.scratch;
+    if (cast_already(s, x, y))
         return;
-    const surface_point p = source(x, y);
-    samples[x][y] = sample{tame(p.u), tame(p.v)};
-    marks[x][y] = generation << 1 | (p.hit ? 1 : 0);
-    rays_cast++;
+    const surface_point p = job.source(job.frame, x, y);
+    s.samples[x][y] = sample{tame(p.u), tame(p.v)};
+    s.marks[x][y] = s.generation << 1 | (p.hit ? 1 : 0);
+    job.rays_cast++;
 }
 
-surface_point point_at(int x, int y)
+surface_point point_at(const sharp_scratch &s, int x, int y)
 {
-    return surface_point{hit_at(x, y), samples[x][y].u, samples[x][y].v};
+    return surface_point{hit_at(s, x, y), s.samples[x][y].u, s.samples[x][y].v};
 }
 
 // A cast pixel keeps its own ray's coordinates, truncated exactly.
-void store_cast(int x, int y)
+void store_cast(fill_job &job, int x, int y)
 {
-    const sample &p = samples[x][y];
-    grid.cell[x][y] = hit_at(x, y) ? tex_coord{truncate_coord(p.u), truncate_coord(p.v)} : tex_coord{0, 0};
+    const sample &p = job.scratch.samples[x][y];
+    job.out.cell[x][y] =
+        hit_at(job.scratch, x, y) ? tex_coord{truncate_coord(p.u), truncate_coord(p.v)} : tex_coord{0, 0};
 }
 
 // Below 2^30 a double carries the bilinear value to well under 10^-6 and
@@ -100,7 +101,7 @@ bool fits_double(const sample *const c[4])
 // two), row j at j / s between the column's top and bottom.  Two rows at a
 // time in SSE2 lanes: cvttpd2dq truncates toward zero to 32 bits, and the
 // low 16 bits of u and of v make the cell.
-void fill_block_double(int x, int y, int s, const double u[4], const double v[4])
+void fill_block_double(coord_grid &out, int x, int y, int s, const double u[4], const double v[4])
 {
     const double step = 1.0 / s;
 #if defined(__SSE2__)
@@ -110,7 +111,7 @@ void fill_block_double(int x, int y, int s, const double u[4], const double v[4]
         const double fi = i * step;
         const double top_u = u[0] + (u[1] - u[0]) * fi, bottom_u = u[2] + (u[3] - u[2]) * fi;
         const double top_v = v[0] + (v[1] - v[0]) * fi, bottom_v = v[2] + (v[3] - v[2]) * fi;
-        tex_coord *column = &grid.cell[x + i][y];
+        tex_coord *column = &out.cell[x + i][y];
 #if defined(__SSE2__)
         const __m128d tu = _mm_set1_pd(top_u), du = _mm_set1_pd(bottom_u - top_u);
         const __m128d tv = _mm_set1_pd(top_v), dv = _mm_set1_pd(bottom_v - top_v);
@@ -136,7 +137,7 @@ void fill_block_double(int x, int y, int s, const double u[4], const double v[4]
 }
 
 // The same in extended precision, pixel by pixel, for corners of any size.
-void fill_block_extended(int x, int y, int s, const surface_point c[4])
+void fill_block_extended(coord_grid &out, int x, int y, int s, const surface_point c[4])
 {
     for (int i = 0; i < s; i++)
         for (int j = 0; j < s; j++) {
@@ -144,33 +145,34 @@ void fill_block_extended(int x, int y, int s, const surface_point c[4])
             const ext wt = (ext)(s - j) / s, wb = (ext)j / s;
             const ext u = wt * (wl * c[0].u + wr * c[1].u) + wb * (wl * c[2].u + wr * c[3].u);
             const ext v = wt * (wl * c[0].v + wr * c[1].v) + wb * (wl * c[2].v + wr * c[3].v);
-            grid.cell[x + i][y + j] = tex_coord{truncate_coord(u), truncate_coord(v)};
+            out.cell[x + i][y + j] = tex_coord{truncate_coord(u), truncate_coord(v)};
         }
 }
 
-void fill_block(int x, int y, int s)
+void fill_block(fill_job &job, int x, int y, int s)
 {
-    const sample *const c[4] = {&samples[x][y], &samples[x + s][y], &samples[x][y + s],
-                                &samples[x + s][y + s]};
+    const sharp_scratch &k = job.scratch;
+    const sample *const c[4] = {&k.samples[x][y], &k.samples[x + s][y], &k.samples[x][y + s],
+                                &k.samples[x + s][y + s]};
     if (fits_double(c)) {
         const double u[4] = {(double)c[0]->u, (double)c[1]->u, (double)c[2]->u, (double)c[3]->u};
         const double v[4] = {(double)c[0]->v, (double)c[1]->v, (double)c[2]->v, (double)c[3]->v};
-        fill_block_double(x, y, s, u, v);
+        fill_block_double(job.out, x, y, s, u, v);
     } else {
-        const surface_point corners[4] = {point_at(x, y), point_at(x + s, y), point_at(x, y + s),
-                                          point_at(x + s, y + s)};
-        fill_block_extended(x, y, s, corners);
+        const surface_point corners[4] = {point_at(k, x, y), point_at(k, x + s, y), point_at(k, x, y + s),
+                                          point_at(k, x + s, y + s)};
+        fill_block_extended(job.out, x, y, s, corners);
     }
     // The corner's own ray, and any ray a finer neighbour cast on this
     // block's top or left edge, is better than the interpolation there;
     // it also gives the corner its exact truncation, which the double
     // path could miss by a rounding.
     for (int j = 0; j < s; j++)
-        if (cast_already(x, y + j))
-            store_cast(x, y + j);
+        if (cast_already(k, x, y + j))
+            store_cast(job, x, y + j);
     for (int i = 1; i < s; i++)
-        if (cast_already(x + i, y))
-            store_cast(x + i, y);
+        if (cast_already(k, x + i, y))
+            store_cast(job, x + i, y);
 }
 
 // The split rule over corners TL, TR, BL, BR, read in place: the fill
@@ -196,53 +198,36 @@ bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4],
 
 // Fills the (sub-)block of size s at (x, y), whose four corners are cast,
 // splitting it while the rule asks.
-void refine(int x, int y, int s)
+void refine(fill_job &job, int x, int y, int s)
 {
     if (s == 1) {
-        store_cast(x, y);
+        store_cast(job, x, y);
         return;
     }
-    const sample &tl = samples[x][y], &tr = samples[x + s][y];
-    const sample &bl = samples[x][y + s], &br = samples[x + s][y + s];
-    const bool hit[4] = {hit_at(x, y), hit_at(x + s, y), hit_at(x, y + s), hit_at(x + s, y + s)};
+    const sharp_scratch &k = job.scratch;
+    const sample &tl = k.samples[x][y], &tr = k.samples[x + s][y];
+    const sample &bl = k.samples[x][y + s], &br = k.samples[x + s][y + s];
+    const bool hit[4] = {hit_at(k, x, y), hit_at(k, x + s, y), hit_at(k, x, y + s), hit_at(k, x + s, y + s)};
     const ext *const u[4] = {&tl.u, &tr.u, &bl.u, &br.u};
     const ext *const v[4] = {&tl.v, &tr.v, &bl.v, &br.v};
-    if (!split_rule(hit, u, v, split_threshold)) {
-        fill_block(x, y, s);
+    if (!split_rule(hit, u, v, job.threshold)) {
+        fill_block(job, x, y, s);
         return;
     }
     const int h = s / 2;
-    cast(x + h, y);
-    cast(x, y + h);
-    cast(x + h, y + h);
+    cast(job, x + h, y);
+    cast(job, x, y + h);
+    cast(job, x + h, y + h);
     // Single pixels need only their own ray; the right and bottom edge
     // midpoints are corners only of sub-blocks of 2 or more.
     if (h > 1) {
-        cast(x + s, y + h);
-        cast(x + h, y + s);
+        cast(job, x + s, y + h);
+        cast(job, x + h, y + s);
     }
-    refine(x, y, h);
-    refine(x + h, y, h);
-    refine(x, y + h, h);
-    refine(x + h, y + h, h);
-}
-
-// The per-frame term of the scene's quadric, for the scene sources.
-float frame_k;
-
-surface_point tunnel_ray(int x, int y)
-{
-    return tunnel_point(view_ray(x, y), frame_k);
-}
-
-surface_point sphere_ray(int x, int y)
-{
-    return sphere_point(view_ray(x, y), frame_k);
-}
-
-surface_point planes_ray(int x, int y)
-{
-    return planes_point(view_ray(x, y));
+    refine(job, x, y, h);
+    refine(job, x + h, y, h);
+    refine(job, x, y + h, h);
+    refine(job, x + h, y + h, h);
 }
 
 } // namespace
@@ -255,41 +240,32 @@ bool must_split(const surface_point corners[4], int threshold)
     return split_rule(hit, u, v, threshold);
 }
 
-long sharp_fill_from(ray_source from, int threshold)
+long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
+                     coord_grid &out)
 {
     // After 2^31 frames the marks would repeat: start them afresh.
-    if (++generation == 1u << 31) {
-        std::memset(marks, 0, sizeof marks);
-        generation = 1;
+    if (++scratch.generation == 1u << 31) {
+        std::memset(scratch.marks, 0, sizeof scratch.marks);
+        scratch.generation = 1;
     }
-    source = from;
-    split_threshold = threshold;
-    rays_cast = 0;
+    fill_job job{scratch, out, source, frame, threshold, 0};
 
     for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
-            cast(x, y);
+            cast(job, x, y);
     for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        store_cast(VIEW_WIDTH, y);
+        store_cast(job, VIEW_WIDTH, y);
     for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-        store_cast(x, VIEW_HEIGHT);
+        store_cast(job, x, VIEW_HEIGHT);
 
     for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-            refine(x, y, LATTICE_STEP);
-    return rays_cast;
+            refine(job, x, y, LATTICE_STEP);
+    return job.rays_cast;
 }
 
-long sharp_fill(int scene, int threshold)
+long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
+                coord_grid &out)
 {
-    switch (scene) {
-    case SCENE_SPHERE:
-        frame_k = sphere_k();
-        return sharp_fill_from(sphere_ray, threshold);
-    case SCENE_PLANES:
-        return sharp_fill_from(planes_ray, threshold);
-    default:
-        frame_k = tunnel_k();
-        return sharp_fill_from(tunnel_ray, threshold);
-    }
+    return sharp_fill_from(scene.ray, frame_of(scene, cam), threshold, scratch, out);
 }

@@ -1,39 +1,42 @@
-// The floor and ceiling: the planes y = +plane_height and y = -plane_height.
+// The floor and ceiling: the planes y = +H and y = -H.
 #include <cmath>
 
 #include "core/scenes/lattice_walk.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
-#include "core/scenes/vector_cast.h"
 
-surface_point planes_point(const vec3 &d)
+static constexpr int H = PLANES.size;
+
+// The planes need no per-frame term.
+float planes_k(const camera &)
 {
-    const int H = plane_height;
+    return 0.0f;
+}
+
+surface_point planes_point(const camera &cam, const vec3 &d, float)
+{
     // The sign of dy alone picks the plane; a ray parallel to both
     // stores 0, 0 and divides by nothing.
     ext t;
     if (d.y > 0)
-        t = (H - (ext)cam_y) / d.y;
+        t = (H - (ext)cam.y) / d.y;
     else if (d.y < 0)
-        t = (-H - (ext)cam_y) / d.y;
+        t = (-H - (ext)cam.y) / d.y;
     else
         return surface_point{false, 0, 0};
-    const ext hx = cam_x + t * d.x;
-    const float hz = (float)(cam_z + t * d.z);
+    const ext hx = cam.x + t * d.x;
+    const float hz = (float)(cam.z + t * d.z);
     // Toward the horizon t grows without limit; truncate_coord stores
     // 0 once a coordinate leaves the 64-bit range.
     return surface_point{true, fabsl(hx), fabsl((ext)hz)};
 }
 
-tex_coord planes_surface(const vec3 &d)
+surface_point planes_ray(const scene_frame &frame, int x, int y)
 {
-    return truncate_point(planes_point(d));
+    return ray_through<planes_point>(frame, x, y);
 }
 
-void cast_planes()
+void cast_planes(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_PLANES);
-        return;
-    }
-    walk_lattice(planes_surface);
+    cast_through<planes_point>(frame, pixels, out);
 }

@@ -1,6 +1,7 @@
 // Camera orientation, view rays and the three scene casters.
 #pragma once
 
+#include "core/camera.h"
 #include "core/raylattice.h"
 
 // Fills M with the orientation for the angles a, b, c (radians).
@@ -13,17 +14,20 @@ void apply_matrix(vec3 &dst, const vec3 &src, const mat3 &M);
 void normalize(vec3 &v);
 
 // Unit view direction of pixel (x, y), x in 0..320 and y in 0..200, under
-// view_matrix.  The casters ask only for lattice points, but any pixel of
-// the view plane may be asked.
-vec3 view_ray(int x, int y);
+// the camera's orientation.  The casters ask only for lattice points, but
+// any pixel of the view plane may be asked.
+vec3 view_ray(const camera &cam, int x, int y);
 
-// Each caster writes u and v into every lattice cell of grid.
-void cast_tunnel();
-void cast_sphere();
-void cast_planes();
+struct scene_def;
+struct pixel_set;
 
-// The caster of scene SCENE_TUNNEL, SCENE_SPHERE or SCENE_PLANES.
-void cast_scene(int scene);
+// The scene's cells of the pixel set into out, no other cell, from the
+// camera as it stands: by the vector cast where vector_cast::enabled()
+// holds, else by the extended-precision caster, the same cells either way.
+void cast_pixels(const scene_def &scene, const camera &cam, const pixel_set &pixels, coord_grid &out);
+
+// The scene's 41 x 26 lattice into out, column 320 and row 200 included.
+void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out);
 
 // A floating-point coordinate as the grid stores it: truncated toward zero
 // to a signed 64-bit integer, of which the low 16 bits are kept (a negative

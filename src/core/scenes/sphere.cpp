@@ -1,30 +1,29 @@
-// The sphere of radius sphere_radius around the world origin, with the y
-// axis as its polar axis.
+// The sphere around the world origin, with the y axis as its polar axis.
 #include <cmath>
 
 #include "core/scenes/lattice_walk.h"
 #include "core/scenes/quadric_root.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
-#include "core/scenes/vector_cast.h"
 
-float sphere_k()
+static constexpr int r = SPHERE.size;
+
+float sphere_k(const camera &cam)
 {
-    const int r2 = sphere_radius * sphere_radius;
-    return (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y + (ext)cam_z * cam_z - r2);
+    return (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y + (ext)cam.z * cam.z - r * r);
 }
 
-surface_point sphere_point(const vec3 &d, float k)
+surface_point sphere_point(const camera &cam, const vec3 &d, float k)
 {
-    const int r = sphere_radius;
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
-    const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y + (ext)d.z * cam_z;
+    const ext h = (ext)d.x * cam.x + (ext)d.y * cam.y + (ext)d.z * cam.z;
     const ext b = h + h;
     ext t;
     if (!quadric_root(a, b, k, t))
         return surface_point{false, 0, 0};
-    const float hx = (float)(cam_x + t * d.x);
-    const ext hy = cam_y + t * d.y;
-    const float hz = (float)(cam_z + t * d.z);
+    const float hx = (float)(cam.x + t * d.x);
+    const ext hy = cam.y + t * d.y;
+    const float hz = (float)(cam.z + t * d.z);
 
     // Near a pole the unrounded hy can overshoot r by a few parts in
     // 10^8 (s and k were rounded to float); clamping keeps asin defined
@@ -42,17 +41,12 @@ surface_point sphere_point(const vec3 &d, float k)
     return surface_point{true, latitude, fabsl(longitude)};
 }
 
-tex_coord sphere_surface(const vec3 &d, float k)
+surface_point sphere_ray(const scene_frame &frame, int x, int y)
 {
-    return truncate_point(sphere_point(d, k));
+    return ray_through<sphere_point>(frame, x, y);
 }
 
-void cast_sphere()
+void cast_sphere(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_SPHERE);
-        return;
-    }
-    const float k = sphere_k();
-    walk_lattice([k](const vec3 &d) { return sphere_surface(d, k); });
+    cast_through<sphere_point>(frame, pixels, out);
 }

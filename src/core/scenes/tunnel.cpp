@@ -3,45 +3,41 @@
 
 #include "core/scenes/lattice_walk.h"
 #include "core/scenes/quadric_root.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
-#include "core/scenes/vector_cast.h"
 
-float tunnel_k()
+static constexpr int r = TUNNEL.size;
+
+float tunnel_k(const camera &cam)
 {
-    const int r2 = tunnel_radius * tunnel_radius;
-    // Rounded to float once per call: every ray uses this k.
-    return (float)((ext)cam_x * cam_x + (ext)cam_y * cam_y - r2);
+    // Rounded to float once per cast: every ray uses this k.
+    return (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y - r * r);
 }
 
-surface_point tunnel_point(const vec3 &d, float k)
+surface_point tunnel_point(const camera &cam, const vec3 &d, float k)
 {
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y;
-    const ext h = (ext)d.x * cam_x + (ext)d.y * cam_y;
+    const ext h = (ext)d.x * cam.x + (ext)d.y * cam.y;
     const ext b = h + h;
     // A ray along the axis has a = b = 0 and misses like a tangent ray.
     ext t;
     if (!quadric_root(a, b, k, t))
         return surface_point{false, 0, 0};
-    const ext hx = cam_x + t * d.x;
-    const ext hy = cam_y + t * d.y;
-    const float hz = (float)(cam_z + t * d.z);
+    const ext hx = cam.x + t * d.x;
+    const ext hy = cam.y + t * d.y;
+    const float hz = (float)(cam.z + t * d.z);
     const ext theta = atan2((double)hy, (double)hx);
     const ext angle = theta * 256 / 3.141592653589793;
     return surface_point{true, fabsl(angle), fabsl((ext)hz)};
 }
 
-// Defined here, beside tunnel_point, so the casters' calls inline it whole.
-tex_coord tunnel_surface(const vec3 &d, float k)
+// Here, beside tunnel_point, so that the caster inlines it whole.
+surface_point tunnel_ray(const scene_frame &frame, int x, int y)
 {
-    return truncate_point(tunnel_point(d, k));
+    return ray_through<tunnel_point>(frame, x, y);
 }
 
-void cast_tunnel()
+void cast_tunnel(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_TUNNEL);
-        return;
-    }
-    const float k = tunnel_k();
-    walk_lattice([k](const vec3 &d) { return tunnel_surface(d, k); });
+    cast_through<tunnel_point>(frame, pixels, out);
 }

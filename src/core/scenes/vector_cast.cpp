@@ -8,13 +8,12 @@
 #include <immintrin.h>
 
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_math.h"
 #include "core/scenes/view_plane.h"
 
 namespace VECTOR_NS {
-
-uint64_t fallback_rays;
 
 #ifdef RAYLATTICE_VECTOR_AUDIT
 void (*audit_sink)(const ray_record &);
@@ -49,8 +48,8 @@ namespace {
 // floats).
 struct frame_constants {
     coord_grid *out;
-    int scene;
-    float k;
+    const scene_def *scene;
+    scene_frame frame;
     lanes m[3][3], abs_m[3][3];
     lanes cx, cy, cz, kv;
 };
@@ -157,7 +156,8 @@ cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit
     // dy is a float, known exactly: the plane choice is exact.
     const lanes up = lt(zero(), r.dy);
     const lanes hit = lanes_or(up, lt(r.dy, zero()));
-    const bounded rise = sub(exact(select(up, all(256.0), all(-256.0))), exact(c.cy));
+    constexpr double H = PLANES.size;
+    const bounded rise = sub(exact(select(up, all(H), all(-H))), exact(c.cy));
     const bounded t = quotient(rise, make_divisor(exact(r.dy), ok_hit));
     const bounded hx = along(c.cx, t, r.dx);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
@@ -205,15 +205,16 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     const bounded hy = along(c.cy, t, r.dy);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
 
-    // u: asin of the double q = hy / r, which lies within qe of q.v (q.v
-    // formed as hy * (1/600), within 2u(1 + u) of the quotient; 1/599 >
-    // 1/600 carries hy's own error).  Where |q| <= qmax < 1 the slope of
+    // u: asin of the double q = hy / R, which lies within qe of q.v (q.v
+    // formed as hy * (1/R), within 2u(1 + u) of the quotient; 1/(R - 1) >
+    // 1/R carries hy's own error).  Where |q| <= qmax < 1 the slope of
     // asin is at most 1 / sqrt(1 - qmax^2), which rsqrtps gives within
     // 1.5 * 2^-12 (of a float within 2^-24 of its argument; 1 - qmax exact
     // from 1/2 up): 1 + 2^-10 covers both.  A ray that may reach the clamp
     // at |q| = 1 is left to the exact code.
-    const lanes qv = mul(hy.v, all(1 / 600.0));
-    const bounded q{qv, rounded_bound(qv, mul(hy.e, all(1 / 599.0)))};
+    constexpr double R = SPHERE.size;
+    const lanes qv = mul(hy.v, all(1 / R));
+    const bounded q{qv, rounded_bound(qv, mul(hy.e, all(1 / (R - 1))))};
     const lanes qe = to_double_bound(q);
     const lanes qmax = mul(add(vabs(q.v), qe), all(1 + 0x1p-50));
     keep(ok_hit, lt(qmax, all(1.0)));
@@ -237,15 +238,7 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
 
 tex_coord exact_cell(const frame_constants &c, int x, int y)
 {
-    const vec3 d = view_ray(x, y);
-    switch (c.scene) {
-    case SCENE_SPHERE:
-        return sphere_surface(d, c.k);
-    case SCENE_PLANES:
-        return planes_surface(d);
-    default:
-        return tunnel_surface(d, c.k);
-    }
+    return ray_cell(*c.scene, c.frame, x, y);
 }
 
 // Four cells packed as the grid holds them, u low, 0 for a miss.
@@ -261,9 +254,10 @@ void store_words(uint32_t *words, __m256d hit, __m128i u, __m128i v)
 typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
 
 // Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
-// and py; the lanes beyond n repeat the last.
+// and py; the lanes beyond n repeat the last.  Returns the rays cast
+// again by the extended-precision code.
 template <surface_cells surface>
-__attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
+__attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
                                          lanes py)
 {
     okay ok = all_okay(), ok_hit = all_okay();
@@ -276,6 +270,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
     store_words(words + 4, got.hit.h1, got.u.h1, got.v.h1);
     const int hit = mask_bits(got.hit);
     const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & 0xFF;
+    int fallbacks = 0;
     for (int j = 0; j < n; j++) {
         tex_coord &cell = c.out->cell[x[j]][y[j]];
 #ifdef RAYLATTICE_VECTOR_AUDIT
@@ -287,7 +282,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
 #endif
         if ((redo >> j) & 1) {
             cell = exact_cell(c, x[j], y[j]);
-            fallback_rays++;
+            fallbacks++;
         } else {
             cell.u = (uint16_t)words[j];
             cell.v = (uint16_t)(words[j] >> 16);
@@ -297,6 +292,7 @@ __attribute__((flatten)) void cast_batch(const frame_constants &c, const int *x,
     for (ray_record &r : audit_rays)
         r = ray_record{};
 #endif
+    return fallbacks;
 }
 
 // The view-plane coordinates as doubles, and the lattice as a list of
@@ -319,7 +315,7 @@ constexpr plane_table make_plane_table()
 
 constexpr plane_table plane_doubles = make_plane_table();
 
-enum { LATTICE_RAYS = LATTICE_COLUMNS * LATTICE_ROWS, LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
+enum { LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
 
 struct lattice_table {
     int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
@@ -345,14 +341,19 @@ constexpr lattice_table lattice = make_lattice_table();
 lanes load(const double *p) { return lanes{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
 
 template <surface_cells surface>
-void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count)
+long cast_all(const frame_constants &c, const pixel_set &pixels)
 {
-    if (x_first == 0 && x_step == LATTICE_STEP && x_count == LATTICE_COLUMNS && y_first == 0 &&
-        y_step == LATTICE_STEP && y_count == LATTICE_ROWS) {
+    const int x_first = pixels.x_first, x_step = pixels.x_step, x_count = pixels.x_count;
+    const int y_first = pixels.y_first, y_step = pixels.y_step, y_count = pixels.y_count;
+    long fallbacks = 0;
+    if (x_first == LATTICE_PIXELS.x_first && x_step == LATTICE_PIXELS.x_step &&
+        x_count == LATTICE_PIXELS.x_count && y_first == LATTICE_PIXELS.y_first &&
+        y_step == LATTICE_PIXELS.y_step && y_count == LATTICE_PIXELS.y_count) {
         for (int i = 0; i < LATTICE_RAYS; i += 8)
-            cast_batch<surface>(c, lattice.x + i, lattice.y + i, LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8,
-                                load(lattice.px + i), load(lattice.py + i));
-        return;
+            fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i,
+                                             LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8, load(lattice.px + i),
+                                             load(lattice.py + i));
+        return fallbacks;
     }
     int x[8], y[8], n = 0;
     if (x_step == 1 && x_count % 8 == 0) {
@@ -363,10 +364,11 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
             for (int i = 0; i < x_count; i += 8) {
                 for (int k = 0; k < 8; k++)
                     x[k] = x_first + i + k;
-                cast_batch<surface>(c, x, y, 8, load(plane_doubles.x + x_first + i), all(plane_doubles.y[row]));
+                fallbacks += cast_batch<surface>(c, x, y, 8, load(plane_doubles.x + x_first + i),
+                                                 all(plane_doubles.y[row]));
             }
         }
-        return;
+        return fallbacks;
     }
     alignas(32) double px[8], py[8];
     for (int j = 0; j < y_count; j++)
@@ -376,7 +378,7 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
             px[n] = plane_doubles.x[x[n]];
             py[n] = plane_doubles.y[y[n]];
             if (++n == 8) {
-                cast_batch<surface>(c, x, y, 8, load(px), load(py));
+                fallbacks += cast_batch<surface>(c, x, y, 8, load(px), load(py));
                 n = 0;
             }
         }
@@ -387,8 +389,9 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
             px[i] = px[n - 1];
             py[i] = py[n - 1];
         }
-        cast_batch<surface>(c, x, y, n, load(px), load(py));
+        fallbacks += cast_batch<surface>(c, x, y, n, load(px), load(py));
     }
+    return fallbacks;
 }
 
 } // namespace
@@ -398,9 +401,9 @@ void cast_all(const frame_constants &c, int x_first, int x_step, int x_count, in
 // 2^-83, so a rotated component that is not 0 is at least 2^-83, the
 // length below 2^33, and every quotient of normalize at least 2^-116, a
 // normal float.  Any other matrix is left to the exact code.
-static bool matrix_in_range()
+static bool matrix_in_range(const mat3 &matrix)
 {
-    for (const auto &row : view_matrix.m)
+    for (const auto &row : matrix.m)
         for (float m : row) {
             const float a = m < 0 ? -m : m;
             if (m != 0 && !(a >= 0x1p-30f && a <= 0x1p30f))
@@ -409,42 +412,46 @@ static bool matrix_in_range()
     return true;
 }
 
-void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count,
-                 coord_grid &out)
+template <surface_cells surface>
+static long cast_scene(const scene_def &scene, const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
     frame_constants c;
     c.out = &out;
-    c.scene = scene;
-    c.k = scene == SCENE_SPHERE ? sphere_k() : scene == SCENE_PLANES ? 0.0f : tunnel_k();
-    if (!matrix_in_range()) {
-        for (int j = 0; j < y_count; j++)
-            for (int i = 0; i < x_count; i++) {
-                const int x = x_first + i * x_step, y = y_first + j * y_step;
+    c.scene = &scene;
+    c.frame = scene_frame{&cam, scene.frame_k(cam)};
+    if (!matrix_in_range(cam.matrix)) {
+        for (int j = 0; j < pixels.y_count; j++)
+            for (int i = 0; i < pixels.x_count; i++) {
+                const int x = pixels.x_first + i * pixels.x_step, y = pixels.y_first + j * pixels.y_step;
                 out.cell[x][y] = exact_cell(c, x, y);
-                fallback_rays++;
             }
-        return;
+        return (long)pixels.x_count * pixels.y_count;
     }
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
-            c.m[i][j] = all(view_matrix.m[i][j]);
+            c.m[i][j] = all(cam.matrix.m[i][j]);
             c.abs_m[i][j] = vabs(c.m[i][j]);
         }
-    c.cx = all(cam_x);
-    c.cy = all(cam_y);
-    c.cz = all(cam_z);
-    c.kv = all(c.k);
-    if (scene == SCENE_SPHERE)
-        cast_all<sphere_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
-    else if (scene == SCENE_PLANES)
-        cast_all<planes_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
-    else
-        cast_all<tunnel_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+    c.cx = all(cam.x);
+    c.cy = all(cam.y);
+    c.cz = all(cam.z);
+    c.kv = all(c.frame.k);
+    return cast_all<surface>(c, pixels);
 }
 
-void cast_lattice(int scene)
+long cast_tunnel(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    cast_pixels(scene, 0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS, grid);
+    return cast_scene<tunnel_cells>(TUNNEL, cam, pixels, out);
+}
+
+long cast_sphere(const camera &cam, const pixel_set &pixels, coord_grid &out)
+{
+    return cast_scene<sphere_cells>(SPHERE, cam, pixels, out);
+}
+
+long cast_planes(const camera &cam, const pixel_set &pixels, coord_grid &out)
+{
+    return cast_scene<planes_cells>(PLANES, cam, pixels, out);
 }
 
 } // namespace VECTOR_NS

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "core/camera.h"
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 
 #ifndef VECTOR_NS
 #define VECTOR_NS vector_cast
@@ -21,25 +23,20 @@ namespace VECTOR_NS {
 // then takes the extended-precision code alone.
 bool enabled();
 
-// The scene's cell for every pixel (x, y) with x = x_first + i * x_step,
-// i < x_count, and y = y_first + j * y_step, j < y_count, into out, exactly
-// as the scene's surface test stores it for view_ray(x, y).  Call only
-// where enabled() holds.
-void cast_pixels(int scene, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count,
-                 coord_grid &out);
-
-// The 41 x 26 lattice of the scene into grid, as cast_tunnel, cast_sphere
-// or cast_planes writes it.
-void cast_lattice(int scene);
+// Each scene's cell for every pixel of the set into out, exactly as the
+// scene's surface test stores it for view_ray(cam, x, y).  Call only where
+// enabled() holds.  Returns the rays cast again by the extended-precision
+// code.  (scene_table.h declares the ones of namespace vector_cast for
+// its table.)
+long cast_tunnel(const camera &cam, const pixel_set &pixels, coord_grid &out);
+long cast_sphere(const camera &cam, const pixel_set &pixels, coord_grid &out);
+long cast_planes(const camera &cam, const pixel_set &pixels, coord_grid &out);
 
 // How far the library's atan2 and asin (whose results the extended code
 // uses) are assumed to stay from the exact functions, in radians: a few
 // hundred ulp of pi, far more than the few ulp the library documents.  The
 // tests check it on the machine they run on.
 const double LIBRARY_MARGIN = 0x1p-42;
-
-// Rays cast again by the extended-precision code, counted since the start.
-extern uint64_t fallback_rays;
 
 // Every decision the cast takes from an interval, one kind per bound.
 enum decision {
