@@ -35,6 +35,11 @@ PAGE_EXPORT("key_codes") const char *key_codes()
     return page_key_codes();
 }
 
+PAGE_EXPORT("key_legend") const char *key_legend()
+{
+    return page_key_legend();
+}
+
 // The demo at its start: the tunnel, the lattice view, the demo's fill.
 PAGE_EXPORT("start") void start()
 {

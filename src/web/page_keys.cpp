@@ -1,5 +1,7 @@
-// The browser's names of the demo's keys.
+// The browser's names of the demo's keys, and their legend.
 #include "web/page_keys.h"
+
+#include <string>
 
 struct page_key {
     key_id id;
@@ -45,4 +47,13 @@ const char *page_key_codes()
         *at = 0;
     }
     return codes;
+}
+
+const char *page_key_legend()
+{
+    static std::string legend;
+    if (legend.empty())
+        for (const key_info &k : key_table)
+            legend += std::string(k.label) + "\t" + k.action + (k.once_per_press ? " (once per press)" : "") + "\n";
+    return legend.c_str();
 }

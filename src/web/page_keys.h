@@ -7,3 +7,7 @@
 // The KeyboardEvent.code of each key in key_id order, separated by
 // spaces: word k is the key of key_bit(k).
 const char *page_key_codes();
+
+// The legend of the keys from the core's key table: for each key a line
+// of its label, a tab and what it does, as --help lists them.
+const char *page_key_legend();

@@ -407,6 +407,19 @@ function runTest(wasm, page, picture, query) {
 
 // ---- The page.
 
+// The keys' labels and actions, from the core's key table.
+function showLegend(wasm) {
+  const legend = document.getElementById("legend");
+  for (const line of cString(wasm, wasm.key_legend()).trimEnd().split("\n")) {
+    const [label, action] = line.split("\t");
+    const term = document.createElement("dt");
+    term.textContent = label;
+    const description = document.createElement("dd");
+    description.textContent = action;
+    legend.append(term, description);
+  }
+}
+
 function fail(page, why) {
   page.message.textContent = why;
   document.documentElement.dataset.state = "error";
@@ -463,6 +476,7 @@ async function main() {
   // A trap in the module (a failed allocation, say) ends the run where
   // the page can tell.
   window.addEventListener("error", (event) => fail(page, `The demo stopped: ${event.message}`));
+  showLegend(wasm);
   const picture = makePicture(wasm, page.screen);
   watchStageSize(page.stage, picture);
   const query = new URLSearchParams(location.search);

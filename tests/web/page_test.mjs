@@ -157,6 +157,9 @@ const GREYS = new Set(Array.from({ length: 256 }, (_, k) => greyOf(k)));
 test("keys drive the demo as the native keys do", async () => {
   const page = await demoPage();
   assert.equal(await page.title(), "raylattice");
+  const legend = await page.$$eval("#legend dt", (terms) => terms.map((term) => term.textContent));
+  assert.deepEqual(legend, ["F1", "F2", "F3", "Backspace", "keypad +", "keypad -", "Esc", "F4", "F5", "keypad /",
+    "keypad *"]);
   await assertRecorderFrame(page, "", "the tunnel at the start");
 
   await page.keyboard.down("F2");
