@@ -9,6 +9,7 @@ TEST_BUILD := build-test
 SANITIZE_BUILD := build-test-sanitize
 BENCH_BUILD := build-bench
 DEB_BUILD := build-deb
+WEB_BUILD := build-web
 # Where `make deb` leaves the package: this folder.
 DEB_DIR := $(CURDIR)
 # What installs the packages a target needs: install_test.py runs make deb
@@ -16,9 +17,9 @@ DEB_DIR := $(CURDIR)
 # Split into words, unlike the folders.
 INSTALL_DEPS := scripts/install-deps
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-export RUN_BUILD TEST_BUILD SANITIZE_BUILD BENCH_BUILD DEB_BUILD DEB_DIR INSTALL_DEPS JOBS
+export RUN_BUILD TEST_BUILD SANITIZE_BUILD BENCH_BUILD DEB_BUILD WEB_BUILD DEB_DIR INSTALL_DEPS JOBS
 
-.PHONY: run test bench deb clean
+.PHONY: run test bench deb clean web
 
 # The demo alone needs neither the test libraries nor the recorder's.  It
 # runs paced at 70 frames per second in the largest window the desktop holds.
@@ -55,6 +56,16 @@ deb:
 		-DRAYLATTICE_PACKAGE=ON -DRAYLATTICE_DEB_DIR="$$DEB_DIR"
 	cmake --build "$$DEB_BUILD" -j "$$JOBS"
 	cmake --build "$$DEB_BUILD" --target deb
+
+# The demo in a web page: the core built for wasm32-wasi in a CMake tree of
+# its own, the page in WEB_BUILD/site, served on the loopback address
+# until Ctrl-C.
+web:
+	$$INSTALL_DEPS web
+	cmake -S src/web -B "$$WEB_BUILD" -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/wasm32-wasi.cmake"
+	cmake --build "$$WEB_BUILD" -j "$$JOBS"
+	node src/web/serve.mjs "$$WEB_BUILD/site" 8070
 
 clean:
 	rm -rf "$$RUN_BUILD" "$$TEST_BUILD" "$$SANITIZE_BUILD" "$$BENCH_BUILD" "$$DEB_BUILD"
