@@ -685,7 +685,7 @@ const bad_case bad_cases[] = {
     {"empty entry", {"--frames", "20", "--keys", "0:F1;;4:F2", "-o", "out.gif"}},
     {"trailing semicolon", {"--frames", "20", "--keys", "0:F1;", "-o", "out.gif"}},
     {"zero frames", {"--frames", "0", "-o", "out.gif"}},
-    {"too many frames", {"--frames", "10001", "-o", "out.gif"}},
+    {"too many frames", {"--frames", "10000001", "-o", "out.gif"}},
     {"frames not a number", {"--frames", "ten", "-o", "out.gif"}},
     {"frames with a sign", {"--frames", "+5", "-o", "out.gif"}},
     {"frames without a value", {"-o", "out.gif", "--frames"}},
