@@ -7,8 +7,9 @@ frames, GIF, PNG and quality lines alike.
 
 Both run in a fresh folder whose name holds a space, as the script must
 work from any folder.  Under qemu the exact cast and the sharp fill cost
-about a second per frame in a few places, so those runs are short; the
-lattice runs are long enough to pass through every scene."""
+about a second per frame in a few places, so those runs are short (a
+frame that no output keeps is only stepped, which is cheap); the lattice
+runs are long enough to pass through every scene."""
 
 import os
 import subprocess
@@ -33,6 +34,10 @@ CASES = [
                                    "--refine", "none", "--raw", "-"], "-"),
     ("exact view", ["--frames", "12", "--keys", SHORT_SCENES, "--view", "exact", "--raw", "-"], "-"),
     ("error view", ["--frames", "12", "--keys", SHORT_SCENES, "--view", "error", "--raw", "-"], "-"),
+    # Where the tunnel's cell at pixel (250, 127) tells the extended type
+    # from plain doubles; the frames before it are only stepped.
+    ("exact view of frame 233,183", ["--frames", "233184", "--from", "233183", "--view", "exact", "--raw", "-"], "-"),
+    ("error view of frame 233,183", ["--frames", "233184", "--from", "233183", "--view", "error", "--raw", "-"], "-"),
     ("quality", ["--frames", "12", "--keys", SHORT_SCENES, "--quality"], "-"),
     ("gif", ["--frames", "60", "--keys", "20:F2;40:F3", "-o", "run.gif"], "run.gif"),
     ("png, cropped and zoomed", ["--frame", "30", "--keys", "10:F3", "--crop", "40,20,100,60", "--zoom", "3",
