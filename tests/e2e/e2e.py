@@ -600,10 +600,14 @@ def scenario_scale(args):
         def body(x, demo, window):
             check(window_geometry(x, window) == size,
                   "%s: window is %dx%d" % ((name,) + window_geometry(x, window)))
-            rows = grey_screenshot(x, window, *size)
+            # The window can be mapped before its first frame is shown: a
+            # loaded machine takes a while to present it.
+            def shown():
+                rows = grey_screenshot(x, window, *size)
+                return rows if any(frame_of(rows, scale, aspect)) else None
+            rows = wait_until("%s: a frame that is not black" % name, shown, timeout=30, interval=0.2)
             faults = enlarged_faults(rows, scale, aspect)
             check(not faults, "%s: %d faults, first %s" % (name, len(faults), faults[:3]))
-            check(any(frame_of(rows, scale, aspect)), "%s: the frame is black" % name)
             hold_key(x, window, "Escape")
             check_clean_exit(demo)
             print("%s: a %dx%d window of %dx%d squares" % ((name,) + size + (scale, scale)))
