@@ -26,7 +26,7 @@ WIDTH, HEIGHT = 320, 200
 THUMB_W, THUMB_H = 40, 25
 TITLE = "raylattice"
 FRAME_LINE = re.compile(
-    r"raylattice: (\d+) frames in (\d+\.\d+) seconds, (\d+\.\d+) frames per second")
+    r"raylattice: (\d+) frames? in (\d+\.\d+) seconds, (\d+\.\d+) frames per second")
 # Each 6-bit grey level c as the 8-bit value the library shows for it.
 GREY_LEVELS = frozenset((c << 2) | (c >> 4) for c in range(64))
 # Long enough for the demo to poll a held key many times even on a slow,

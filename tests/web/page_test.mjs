@@ -95,7 +95,7 @@ test("test mode shows its last frame and the title of its fill", async () => {
 
 // Each a query and what its message says; none runs a frame.
 const BAD_QUERIES = [
-  ["?frames=0", "--frames takes a whole number from 1 to 10000, not '0'"],
+  ["?frames=0", "--frames takes a whole number from 1 to 10000000, not '0'"],
   ["?keys=0:F1", "--frames N is missing"],
   ["?frames=10&keys=3:F9", "unknown key 'F9'"],
   ["?frames=10&keys=5-3:F1", "frame range '5-3' ends before it starts"],
