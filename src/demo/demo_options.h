@@ -32,6 +32,11 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
 
 void print_demo_usage(FILE *out);
 
+// The long options of the getopt table without their dashes, "fps" first;
+// nullptr past the last.  For the test that holds the usage and the
+// manual to them.
+const char *demo_option_name(int index);
+
 // The largest scale from 1 to MAX_SCALE whose window fits a desktop of
 // the given size with room left for a title bar and panels; 1 when none
 // larger fits.
