@@ -265,3 +265,15 @@ int fitting_scale(int desktop_width, int desktop_height, bool aspect)
         scale--;
     return scale;
 }
+
+std::string scale_warning(int scale, bool aspect, int desktop_width, int desktop_height)
+{
+    if (scale == SCALE_AUTO)
+        return "";
+    const int width = window_width(scale), height = window_height(scale, aspect);
+    if (width <= desktop_width && height <= desktop_height)
+        return "";
+    return "a " + std::to_string(width) + "x" + std::to_string(height) + " window (--scale " +
+           std::to_string(scale) + (aspect ? " --aspect" : "") + ") does not fit the " +
+           std::to_string(desktop_width) + "x" + std::to_string(desktop_height) + " desktop";
+}

@@ -42,6 +42,12 @@ const char *demo_option_name(int index);
 // larger fits.
 int fitting_scale(int desktop_width, int desktop_height, bool aspect);
 
+// For an explicit --scale whose window is wider or higher than the
+// desktop (a desktop the window manager must clip or scroll), the warning
+// to print, e.g. "a 960x600 window (--scale 3) does not fit the 640x480
+// desktop"; "" when it fits, and for SCALE_AUTO, which always fits.
+std::string scale_warning(int scale, bool aspect, int desktop_width, int desktop_height);
+
 // The window of a scale: scale * 320 by scale * 200, or scale * 240 with
 // aspect.
 int window_width(int scale);
