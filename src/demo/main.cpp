@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/vector_setting.h"
 #include "cli/version_text.h"
 #include "core/composition.h"
 #include "core/frame_loop.h"
@@ -231,6 +232,7 @@ int main(int argc, char **argv)
         print_version_text(stdout, "raylattice");
         return flush_stdout(0);
     }
+    apply_vector_setting();
 
     // The signals wait until the library's own handlers are replaced; the
     // X connection opens inside allegro_init and can be lost there already
