@@ -79,7 +79,7 @@ void print_usage(FILE *out)
             "                   and another grey level than their own ray, and the 50th,\n"
             "                   90th and 99th percentile of the coordinate error; with\n"
             "                   --fill sharp also rays=N, the mean rays cast per frame\n"
-            "  -h, --help       this text\n"
+            "  --help, -h       this text\n"
             "  --version        the name, version and licence\n"
             "\n"
             "The keys of a script, and what each does in the demo; a key held over\n"
