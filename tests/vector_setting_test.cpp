@@ -26,15 +26,6 @@ TEST(VectorSetting, OffAloneSwitchesTheVectorCastOff)
         EXPECT_EQ(vector_setting_is_off(c.value), c.off) << (c.value ? c.value : "(not set)");
 }
 
-static bool cpu_has_vector_cast()
-{
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-    return false;
-#endif
-}
-
 // Run in the exact_path/ tests too, under RAYLATTICE_VECTOR=off: there it
 // shows that those tests do cast with the extended-precision code alone.
 TEST(VectorSwitch, FollowsTheEnvironment)

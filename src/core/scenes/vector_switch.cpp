@@ -12,9 +12,7 @@ void allow_vector_cast(bool allowed)
     vector_cast_allowed = allowed;
 }
 
-namespace VECTOR_NS {
-
-static bool cpu_has_vector_cast()
+bool cpu_has_vector_cast()
 {
 #if defined(__x86_64__)
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -22,6 +20,8 @@ static bool cpu_has_vector_cast()
     return false;
 #endif
 }
+
+namespace VECTOR_NS {
 
 bool enabled()
 {

@@ -8,3 +8,7 @@
 // same either way.  Meant to be called once, before the first frame; a
 // later call takes effect from the next lattice cast.
 void allow_vector_cast(bool allowed);
+
+// Whether this CPU has what the vector cast is built for: AVX2 and FMA on
+// x86-64, nothing elsewhere.
+bool cpu_has_vector_cast();
