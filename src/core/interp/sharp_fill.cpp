@@ -166,12 +166,16 @@ void fill_block(fill_job &job, int x, int y, int s)
     // The corner's own ray, and any ray a finer neighbour cast on this
     // block's top or left edge, is better than the interpolation there;
     // it also gives the corner its exact truncation, which the double
-    // path could miss by a rounding.
+    // path could miss by a rounding.  The edges' marks are read through
+    // one pointer each: formed from x and y at every pixel, after each
+    // call that may store, they cost a tenth of the fill.
+    const uint32_t generation = k.generation;
+    const uint32_t *const left = &k.marks[x][y];
     for (int j = 0; j < s; j++)
-        if (cast_already(k, x, y + j))
+        if (left[j] >> 1 == generation)
             store_cast(job, x, y + j);
     for (int i = 1; i < s; i++)
-        if (cast_already(k, x + i, y))
+        if (left[i * GRID_ROWS] >> 1 == generation)
             store_cast(job, x + i, y);
 }
 
