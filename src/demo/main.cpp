@@ -9,16 +9,20 @@
 #include <cstring>
 #include <string>
 
+#include "cli/vector_setting.h"
 #include "cli/version_text.h"
 #include "core/composition.h"
+#include "core/frame_loop.h"
+#include "core/keys.h"
+#include "core/views.h"
 #include "demo/demo_options.h"
 #include "demo/display_loss.h"
 #include "demo/enlarge_frame.h"
-#include "core/frame_loop.h"
 #include "demo/frame_pacing.h"
+#include "demo/key_latch.h"
+#include "demo/run_summary.h"
 #include "demo/stop_signals.h"
 #include "demo/window_identity.h"
-#include "core/views.h"
 
 static demo_options options;
 static int scale;               // the window is scale times the frame
@@ -35,12 +39,12 @@ static void on_close_button()
 
 // One line on standard error and status 1.  `allegro_error` is empty when
 // the library failed before it could say why, so the line stands alone.
-static int fail(const char *what)
+static int fail(const std::string &what)
 {
     if (allegro_error[0])
-        fprintf(stderr, "raylattice: %s: %s\n", what, allegro_error);
+        fprintf(stderr, "raylattice: %s: %s\n", what.c_str(), allegro_error);
     else
-        fprintf(stderr, "raylattice: %s\n", what);
+        fprintf(stderr, "raylattice: %s\n", what.c_str());
     return 1;
 }
 
@@ -58,11 +62,6 @@ static void load_palette(int view)
 }
 
 // The library's scancode of each of the demo's keys.
-struct scancode_key {
-    int scancode;
-    key_id id;
-};
-
 static const scancode_key demo_keys[] = {
     {KEY_F1, KEY_ID_F1},
     {KEY_F2, KEY_ID_F2},
@@ -76,27 +75,73 @@ static const scancode_key demo_keys[] = {
     {KEY_SLASH_PAD, KEY_ID_SLASH_PAD},
     {KEY_ASTERISK, KEY_ID_ASTERISK},
 };
+static const int DEMO_KEY_COUNT = sizeof demo_keys / sizeof demo_keys[0];
 
-// The demo's keys that are down, each read once.
+static key_latch presses;
+
+// Runs on the library's input thread, for every key event: it only sets
+// bits in the latch.
+static void on_key_event(int scancode)
+{
+    latch_press(presses, pressed_key(scancode, demo_keys, DEMO_KEY_COUNT));
+}
+
+// The demo's keys that count as down: down now, or pressed since the poll
+// before.
 static key_mask poll_keys()
 {
     key_mask down = 0;
     for (const scancode_key &k : demo_keys)
         if (key[k.scancode])
             down |= key_bit(k.id);
-    return down;
+    return keys_at_poll(down, take_presses(presses));
 }
 
-// --scale auto: the largest scale the desktop holds, 1 when the library
-// cannot tell the desktop's size.
+// --scale N as given, with a warning when its window is larger than the
+// desktop; --scale auto the largest scale the desktop holds, 1 when the
+// library cannot tell the desktop's size.
 static int chosen_scale()
 {
     int width, height;
-    if (options.scale != SCALE_AUTO)
+    const bool known = get_desktop_resolution(&width, &height) == 0;
+    if (options.scale != SCALE_AUTO) {
+        const std::string warning = known ? scale_warning(options.scale, options.aspect, width, height) : "";
+        if (!warning.empty())
+            fprintf(stderr, "raylattice: warning: %s\n", warning.c_str());
         return options.scale;
-    if (get_desktop_resolution(&width, &height) != 0)
-        return 1;
-    return fitting_scale(width, height, options.aspect);
+    }
+    return known ? fitting_scale(width, height, options.aspect) : 1;
+}
+
+// The keyboard, the window and the frame buffers; 0, or the status of the
+// first step that failed, having said why.
+static int open_display()
+{
+    if (install_keyboard() != 0)
+        return fail("cannot install the keyboard handler");
+    // After install_keyboard, which starts the events this reports.
+    keyboard_lowlevel_callback = on_key_event;
+    // X11 has no VGA driver: an 8-bit window stands in for it.
+    scale = chosen_scale();
+    const int width = window_width(scale);
+    const int height = window_height(scale, options.aspect);
+    set_color_depth(8);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0)
+        return fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
+                    " 256-colour window");
+    buffer = create_bitmap(VIEW_WIDTH, VIEW_HEIGHT);
+    if (!buffer)
+        return fail("cannot create the " + std::to_string(VIEW_WIDTH) + "x" + std::to_string(VIEW_HEIGHT) +
+                    " frame buffer");
+    if (width != VIEW_WIDTH || height != VIEW_HEIGHT) {
+        window_picture = create_bitmap(width, height);
+        if (!window_picture)
+            return fail("cannot create the enlarged frame buffer");
+    }
+    clear(buffer);
+    // The library ignores the close button unless a callback is set.
+    set_close_button_callback(on_close_button);
+    return 0;
 }
 
 // At scale 1 the frame goes to the screen as it is; larger, it is enlarged
@@ -105,11 +150,48 @@ static int chosen_scale()
 static void present_frame()
 {
     if (!window_picture) {
-        blit(buffer, screen, 0, 0, 0, 0, 320, 200);
+        blit(buffer, screen, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
         return;
     }
     enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
     blit(window_picture, screen, 0, 0, 0, 0, window_picture->w, window_picture->h);
+}
+
+static void show_fill_title(const run_state &run)
+{
+    char title[48];
+    fill_title(run, title, sizeof title);
+    set_window_title(title);
+}
+
+// The frame loop until Esc, the close button, --frames or a signal.
+// Paced, each frame is drawn first and then held back until it is due;
+// the keys polled after a frame is shown act from the next one on.
+// Returns the summary line.
+static std::string run_frames()
+{
+    static run_state run;
+    start_run(run);
+    show_fill_title(run);
+    load_palette(run.view);
+    long frames = 0;
+    const int64_t start = monotonic_now();
+    frame_schedule schedule = start_schedule(start, options.fps);
+    bool done;
+    do {
+        step_frame(run, buffer->line);
+        if (options.fps)
+            sleep_until(next_frame_time(schedule, monotonic_now()));
+        present_frame();
+        frames++;
+        const key_outcome keys = apply_keys(run, poll_keys());
+        done = keys.end || frames == options.frames;
+        if (keys.view_changed)
+            load_palette(run.view);
+        if (keys.fill_changed)
+            show_fill_title(run);
+    } while (!done && !close_requested && !stop_signal());
+    return summary_line(frames, run_end(schedule, options.fps != 0, monotonic_now()) - start);
 }
 
 // stdout is fully buffered when it is not a terminal, so a failed write
@@ -123,6 +205,8 @@ static int flush_stdout(int status)
     return status;
 }
 
+// The one way out once the library runs: whatever was opened is closed.
+// allegro_exit removes the keyboard, and with it the key events.
 static void shut_down()
 {
     if (window_picture)
@@ -148,6 +232,7 @@ int main(int argc, char **argv)
         print_version_text(stdout, "raylattice");
         return flush_stdout(0);
     }
+    apply_vector_setting();
 
     // The signals wait until the library's own handlers are replaced; the
     // X connection opens inside allegro_init and can be lost there already
@@ -155,78 +240,18 @@ int main(int argc, char **argv)
     hold_stop_signals();
     end_quietly_when_display_closes();
     set_window_identity();
-    // Without an X server allegro_init fails; going on would crash the
-    // library in install_keyboard, so every start-up step is checked.
+    // Without an X server allegro_init fails, and there is nothing to shut
+    // down; going on would crash the library in install_keyboard, so every
+    // later start-up step is checked too.
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
     install_stop_signal_handlers();
-    if (install_keyboard() != 0) {
-        const int status = fail("cannot install the keyboard handler");
-        allegro_exit();
-        return status;
-    }
-    // X11 has no VGA driver: an 8-bit window stands in for it.
-    scale = chosen_scale();
-    const int width = window_width(scale);
-    const int height = window_height(scale, options.aspect);
-    set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0) {
-        const std::string what =
-            "cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " 256-colour window";
-        const int status = fail(what.c_str());
-        allegro_exit();
-        return status;
-    }
-    buffer = create_bitmap(320, 200);
-    if (!buffer) {
-        const int status = fail("cannot create the 320x200 frame buffer");
-        allegro_exit();
-        return status;
-    }
-    if (width != 320 || height != 200) {
-        window_picture = create_bitmap(width, height);
-        if (!window_picture) {
-            const int status = fail("cannot create the enlarged frame buffer");
-            shut_down();
-            return status;
-        }
-    }
-    clear(buffer);
-    static run_state run;
-    start_run(run);
-    char title[48];
-    fill_title(run, title, sizeof title);
-    set_window_title(title);
-    // The library ignores the close button unless a callback is set.
-    set_close_button_callback(on_close_button);
-
-    load_palette(run.view);
-
-    // Paced, each frame is drawn first and then held back until it is due.
-    long frames = 0;
-    const int64_t start = monotonic_now();
-    frame_schedule schedule = start_schedule(start, options.fps);
-    bool done;
-    do {
-        step_frame(run, buffer->line);
-        if (options.fps)
-            sleep_until(next_frame_time(schedule, monotonic_now()));
-        present_frame();
-        frames++;
-        const key_outcome keys = apply_keys(run, poll_keys());
-        done = keys.end || frames == options.frames;
-        if (keys.view_changed)
-            load_palette(run.view);
-        if (keys.fill_changed) {
-            fill_title(run, title, sizeof title);
-            set_window_title(title);
-        }
-    } while (!done && !close_requested && !stop_signal());
-    const double seconds = (monotonic_now() - start) / 1e9;
-
+    const int status = open_display();
+    const std::string summary = status == 0 ? run_frames() : "";
     shut_down();
-    printf("raylattice: %ld frames in %.2f seconds, %.1f frames per second\n", frames, seconds,
-           seconds > 0 ? frames / seconds : 0.0);
+    if (status != 0)
+        return status;
+    printf("%s\n", summary.c_str());
     // Ended by a signal, the status says which, as a shell expects.
     return flush_stdout(stop_signal() ? 128 + stop_signal() : 0);
 }

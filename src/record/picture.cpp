@@ -10,11 +10,19 @@
 uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
 uint8_t *frame_rows[VIEW_HEIGHT];
 
+static int picture_view = VIEW_LATTICE;
+
 void set_up_frame()
 {
     memset(frame_pixels, 0, sizeof frame_pixels);
     for (int y = 0; y < VIEW_HEIGHT; y++)
         frame_rows[y] = frame_pixels[y];
+    picture_view = options.view;
+}
+
+void set_picture_view(int view)
+{
+    picture_view = view;
 }
 
 int picture_width()
@@ -29,14 +37,14 @@ int picture_height()
 
 int picture_colour_count()
 {
-    if (options.view == VIEW_ERROR)
+    if (picture_view == VIEW_ERROR)
         return 8;
     return options.levels ? 64 : 256;
 }
 
 const grey_level &picture_colour(int k)
 {
-    if (options.view == VIEW_ERROR)
+    if (picture_view == VIEW_ERROR)
         return error_palette.colour[k];
     return grey_palette.colour[options.levels ? k * 4 : k];
 }

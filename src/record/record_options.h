@@ -44,4 +44,9 @@ bool parse_options(int argc, char **argv, std::string &error);
 int requested_frames();
 
 void print_usage(FILE *out);
+
+// The options as the command line spells them, "--frames" or "-o", in the
+// order of the table they are parsed from; nullptr past the last.  For the
+// test that holds the usage and the manual to them.
+const char *record_option_name(int index);
 void print_version(FILE *out);

@@ -20,9 +20,9 @@
 namespace VECTOR_NS {
 
 // True on a CPU with AVX2 and FMA (on any, built with the portable lanes:
-// RAYLATTICE_VECTOR_ISA=portable) unless the environment variable
-// RAYLATTICE_VECTOR is "off" (read once, at the first call): the whole run
-// then takes the extended-precision code alone.
+// RAYLATTICE_VECTOR_ISA=portable) unless the front end switched the vector
+// cast off (allow_vector_cast, core/scenes/vector_switch.h): the run then
+// takes the extended-precision code alone.
 bool enabled();
 
 // Each scene's cell for every pixel of the set into out, exactly as the
