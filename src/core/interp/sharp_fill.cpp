@@ -123,8 +123,8 @@ void fill_block_double(coord_grid &out, int x, int y, int s, const double u[4], 
             _mm_storel_epi64(reinterpret_cast<__m128i *>(column + j), cells);
         }
 #else
-        // Without SSE2 (WebAssembly) the same operations one cell at a
-        // time; below 2^30 the conversion to int32_t is defined.
+        // Without SSE2 (ARM64, WebAssembly) the same operations one cell
+        // at a time; below 2^30 the conversion to int32_t is defined.
         const double du = bottom_u - top_u, dv = bottom_v - top_v;
         for (int j = 0; j < s; j++) {
             const double f = j * step;
