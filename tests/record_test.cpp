@@ -500,6 +500,7 @@ void expect_grey_table(const std::vector<uint8_t> &rgb, bool levels)
 
 struct decoded_gif {
     std::vector<uint8_t> colours;
+    std::vector<std::vector<uint8_t>> image_colours;  // each image's own table, or none
     int width = 0, height = 0;
     std::vector<frame> images;
     std::vector<int> delays;
@@ -528,6 +529,11 @@ decoded_gif read_gif(const std::string &file)
         EXPECT_EQ(image.ImageDesc.Height, d.height);
         d.images.emplace_back(image.RasterBits,
                               image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
+        d.image_colours.emplace_back();
+        if (const ColorMapObject *own = image.ImageDesc.ColorMap)
+            for (int k = 0; k < own->ColorCount; k++)
+                d.image_colours.back().insert(d.image_colours.back().end(),
+                                              {own->Colors[k].Red, own->Colors[k].Green, own->Colors[k].Blue});
         GraphicsControlBlock control;
         d.delays.push_back(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK
                                ? control.DelayTime
@@ -692,6 +698,40 @@ TEST_F(recorder, every_output_shows_the_chosen_view)
         const std::vector<uint8_t> error_table(&table[0][0], &table[0][0] + sizeof table);
         EXPECT_EQ(gif.colours, error_table);
         EXPECT_EQ(png.colours, error_table);
+    }
+}
+
+// F4 in the script changes the view, and with it the colours: each GIF
+// image shows the colours of its own view, as the PNG of that frame does.
+TEST_F(recorder, gif_frames_keep_the_colours_of_their_view)
+{
+    for (const bool levels : {false, true}) {
+        SCOPED_TRACE(levels ? "--levels" : "256 colours");
+        std::vector<std::string> gif_args = {"--frames", "5", "--keys", "0:F4;2:F4", "-o", "k.gif"};
+        if (levels)
+            gif_args.push_back("--levels");
+        ASSERT_EQ(run(gif_args), 0) << err;
+        const decoded_gif gif = read_gif(path("k.gif"));
+        ASSERT_EQ(gif.images.size(), 5u);
+        // Frame 0 the lattice view, 1 and 2 the exact view, 3 and 4 the error view.
+        for (int f = 0; f < 5; f++) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            std::vector<std::string> png_args = {"--frame", std::to_string(f), "--keys", "0:F4;2:F4", "-o", "k.png"};
+            if (levels)
+                png_args.push_back("--levels");
+            ASSERT_EQ(run(png_args), 0) << err;
+            const decoded_png png = read_png(path("k.png"));
+            const std::vector<uint8_t> &table =
+                gif.image_colours[f].empty() ? gif.colours : gif.image_colours[f];
+            ASSERT_EQ(gif.images[f].size(), png.pixels.size());
+            for (size_t p = 0; p < png.pixels.size(); p += 97) {
+                const int g = gif.images[f][p], q = png.pixels[p];
+                ASSERT_LT(g * 3 + 2, (int)table.size());
+                ASSERT_LT(q * 3 + 2, (int)png.colours.size());
+                for (int c = 0; c < 3; c++)
+                    ASSERT_EQ(table[g * 3 + c], png.colours[q * 3 + c]) << "pixel " << p;
+            }
+        }
     }
 }
 

@@ -13,6 +13,9 @@
 
 static GifFileType *gif;
 static std::string gif_name;
+// The view whose colours the screen's table holds; a frame of another view
+// (F4 in the key script) carries a table of its own.
+static int table_view;
 
 // giflib says only that a write failed; errno, taken at once, says why.
 static bool gif_failed(int code, std::string &error)
@@ -62,6 +65,7 @@ bool gif_begin(int fd, const std::string &name, std::string &error)
     }
     // Frame delays and the loop block need GIF89a.
     EGifSetGifVersion(gif, true);
+    table_view = picture_view_shown();
     ColorMapObject *map = grey_colour_map();
     const int status = EGifPutScreenDesc(gif, picture_width(), picture_height(), map->BitsPerPixel, 0, map);
     GifFreeMapObject(map);
@@ -80,9 +84,11 @@ bool gif_add_frame(std::string &error)
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
-        EGifPutImageDesc(gif, 0, 0, picture_width(), picture_height(), false, nullptr) ==
-            GIF_ERROR)
+    ColorMapObject *map = picture_view_shown() != table_view ? grey_colour_map() : nullptr;
+    const bool described = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
+                           EGifPutImageDesc(gif, 0, 0, picture_width(), picture_height(), false, map) != GIF_ERROR;
+    GifFreeMapObject(map);
+    if (!described)
         return gif_failed(gif->Error, error);
     static GifPixelType row[MAX_PICTURE_SIDE];
     for (int y = 0; y < picture_height(); y++) {

@@ -25,6 +25,11 @@ void set_picture_view(int view)
     picture_view = view;
 }
 
+int picture_view_shown()
+{
+    return picture_view;
+}
+
 int picture_width()
 {
     return options.crop_width * options.zoom;
@@ -53,7 +58,8 @@ void picture_row(int row, uint8_t *out)
 {
     const uint8_t *source = &frame_pixels[options.crop_y + row / options.zoom][options.crop_x];
     const int width = picture_width();
-    const int shift = options.levels ? 2 : 0;
+    // The error view's indices are its five classes, not grey levels.
+    const int shift = options.levels && picture_view != VIEW_ERROR ? 2 : 0;
     for (int x = 0; x < width; x++)
         out[x] = (uint8_t)(source[x / options.zoom] >> shift);
 }

@@ -16,6 +16,8 @@ void set_up_frame();
 // The view of the frame the picture is made from (--view at first; the
 // script's F4 can change it): its colours are that view's.
 void set_picture_view(int view);
+// The view set last.
+int picture_view_shown();
 
 int picture_width();
 int picture_height();
