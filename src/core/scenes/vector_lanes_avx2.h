@@ -15,10 +15,6 @@
 
 #include "core/scenes/vector_cast.h"
 
-// mul_add(a, b, c) rounds once: the bounds may count a product and the sum
-// it enters as one rounding.
-#define VECTOR_FUSED 1
-
 namespace VECTOR_NS {
 
 // Eight rays: two AVX registers side by side, so that the long chains of
@@ -73,6 +69,8 @@ static inline lanes add(lanes a, lanes b) { EACH(_mm256_add_pd(half(a, h), half(
 static inline lanes sub(lanes a, lanes b) { EACH(_mm256_sub_pd(half(a, h), half(b, h))); }
 static inline lanes mul(lanes a, lanes b) { EACH(_mm256_mul_pd(half(a, h), half(b, h))); }
 static inline lanes div(lanes a, lanes b) { EACH(_mm256_div_pd(half(a, h), half(b, h))); }
+// a b + c rounded once.
+// a b + c rounded once.
 static inline lanes mul_add(lanes a, lanes b, lanes c) { EACH(_mm256_fmadd_pd(half(a, h), half(b, h), half(c, h))); }
 static inline lanes vsqrt(lanes a) { EACH(_mm256_sqrt_pd(half(a, h))); }
 // minpd and maxpd: the second operand where either is NaN or both are
@@ -122,7 +120,8 @@ static inline int okay_bits(const okay &ok)
 // result is tiny and flushed to 0.
 static inline lanes reciprocal_estimate(lanes x)
 {
-    return lanes{_mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(x.h0))), _mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(x.h1)))};
+    return lanes{_mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(x.h0))),
+                 _mm256_cvtps_pd(_mm_rcp_ps(_mm256_cvtpd_ps(x.h1)))};
 }
 
 // rsqrtps likewise: within 2^-11 of 1/sqrt(x) for 2^-126 <= x < 2^127,

@@ -25,10 +25,6 @@
 
 #include "core/scenes/vector_cast.h"
 
-// mul_add(a, b, c) rounds the product and then the sum: the bounds count
-// both roundings.
-#define VECTOR_FUSED 0
-
 namespace VECTOR_NS {
 
 enum { LANES = 8 };
@@ -85,6 +81,8 @@ static inline lanes mul(lanes a, lanes b) { EACH(a.d[l] * b.d[l]); }
 // length not above 0), so the sanitizer's check is off for the quotients.
 #define IEEE_QUOTIENT __attribute__((no_sanitize("float-divide-by-zero")))
 IEEE_QUOTIENT static inline lanes div(lanes a, lanes b) { EACH(a.d[l] / b.d[l]); }
+// a b + c with the product rounded first: two roundings, which the bounds
+// count.
 static inline lanes mul_add(lanes a, lanes b, lanes c) { return add(mul(a, b), c); }
 static inline lanes vsqrt(lanes a) { EACH(std::sqrt(a.d[l])); }
 // As minpd and maxpd: the second operand where either is NaN or both are

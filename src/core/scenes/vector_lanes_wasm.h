@@ -11,10 +11,6 @@
 
 #include "core/scenes/vector_cast.h"
 
-// mul_add(a, b, c) rounds the product and then the sum: the bounds count
-// both roundings.
-#define VECTOR_FUSED 0
-
 namespace VECTOR_NS {
 
 // Four quarters of two doubles each; the four chains of one operation are
@@ -55,6 +51,8 @@ static inline lanes add(lanes a, lanes b) { EACH(wasm_f64x2_add(a.q[i], b.q[i]))
 static inline lanes sub(lanes a, lanes b) { EACH(wasm_f64x2_sub(a.q[i], b.q[i])); }
 static inline lanes mul(lanes a, lanes b) { EACH(wasm_f64x2_mul(a.q[i], b.q[i])); }
 static inline lanes div(lanes a, lanes b) { EACH(wasm_f64x2_div(a.q[i], b.q[i])); }
+// a b + c with the product rounded first: two roundings, which the bounds
+// count.
 static inline lanes mul_add(lanes a, lanes b, lanes c) { return add(mul(a, b), c); }
 static inline lanes vsqrt(lanes a) { EACH(wasm_f64x2_sqrt(a.q[i])); }
 // As minpd and maxpd: the second operand where either is NaN or both are
@@ -151,8 +149,8 @@ static inline lanes float_and_midpoints(lanes x, lanes &m_lo, lanes &m_hi)
 // cvttpd2dq gives them (trunc_sat alone would give 0 for NaN and saturate).
 static inline v128_t truncate_or_min(v128_t x)
 {
-    const v128_t in_range =
-        wasm_v128_and(wasm_f64x2_gt(x, wasm_f64x2_splat(-2147483649.0)), wasm_f64x2_lt(x, wasm_f64x2_splat(2147483648.0)));
+    const v128_t above_min = wasm_f64x2_gt(x, wasm_f64x2_splat(-2147483649.0));
+    const v128_t in_range = wasm_v128_and(above_min, wasm_f64x2_lt(x, wasm_f64x2_splat(2147483648.0)));
     return wasm_v128_bitselect(wasm_i32x4_trunc_sat_f64x2_zero(x), wasm_i32x4_splat(INT32_MIN),
                                narrowed(in_range, wasm_i64x2_splat(0)));
 }

@@ -6,9 +6,9 @@
 // -mfma), vector_lanes_wasm.h (WebAssembly with SIMD128) or
 // vector_lanes_portable.h (plain C++: ARM64, or wherever
 // RAYLATTICE_VECTOR_PORTABLE is defined).  The bound logic here is one for
-// all.  mul_add is one rounding on AVX2 and two elsewhere (VECTOR_FUSED);
-// each step that uses it derives its bound both ways.  Everything is
-// static, as the AVX2 layer requires.
+// all.  mul_add is one rounding on AVX2 and two elsewhere; each step that
+// uses it derives its bound both ways (they come out with the same
+// constants).  Everything is static, as the AVX2 layer requires.
 //
 // Notation in the comments: u = 2^-53, the unit roundoff of double;
 // w = 2^-64, that of the 80-bit extended format (a wider format only makes
