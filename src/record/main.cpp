@@ -11,6 +11,7 @@
 
 #include "cli/usage_error.h"
 #include "core/composition.h"
+#include "core/frame_figures.h"
 #include "core/frame_loop.h"
 #include "record/gif_output.h"
 #include "record/key_script.h"
@@ -99,8 +100,9 @@ static void check_outputs(int frames)
     if (options.output && options.raw && same_output(picture_file, raw_file))
         fail_usage("-o and --raw name the same file");
     for (const output_file *file : {&picture_file, &raw_file})
-        if (options.quality && file->to_stdout)
-            fail_usage(file->name + " is the standard output, where --quality writes its figures");
+        if (figures_wanted() && file->to_stdout)
+            fail_usage(file->name + " is the standard output, where " +
+                       (options.quality ? "--quality" : "--quality-frames") + " writes its figures");
     if (options.raw) {
         const unsigned long long kept_frames = (frames - options.from + options.every - 1) / options.every;
         check(check_room(raw_file, kept_frames * sizeof frame_pixels, error), error);
@@ -153,6 +155,18 @@ static void add_quality(const run_state &run, long rays)
     scene_rays[run.scene] += rays;
 }
 
+// --quality-frames: the line of the frame just cast, at once, so that a
+// long recording can be followed as it goes.
+static void print_frame_quality(const run_state &run, int frame, long rays)
+{
+    static quality_totals frame_counts;
+    frame_figures figures;
+    measure_frame(figures, frame_counts, run, frame, rays);
+    char line[200];
+    frame_quality_line(figures, line, sizeof line);
+    printf("%s\n", line);
+}
+
 // One line per scene cast, in the order tunnel, sphere, planes; the sharp
 // fill's line ends with the mean rays a frame, rounded to the nearest.
 static void print_quality()
@@ -182,10 +196,12 @@ static void record(int frames)
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
         const long rays = cast_frame_filled(run);
-        if (run.view != VIEW_LATTICE || options.quality)
+        if (run.view != VIEW_LATTICE || figures_wanted())
             cast_exact_view(run.scene, run.cam, run.grids.exact);
         if (options.quality)
             add_quality(run, rays);
+        if (options.quality_frames)
+            print_frame_quality(run, frame, rays);
         compose_view(run, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
