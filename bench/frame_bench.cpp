@@ -24,6 +24,7 @@
 #include "core/interp/sharp_fill.h"
 #include "core/raylattice.h"
 #include "core/scenes/exact_view.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_cast.h"
@@ -37,22 +38,20 @@ const int PATH_FRAMES = 2048;
 // frame, then frames run without timing until the camera is in place.
 struct scene_path {
     const char *name;
-    key_state start_keys;
+    key_mask start_keys;
     int speed;
     int lead_in_frames;
 };
 
-const key_state NO_KEYS{};
-const key_state F2_KEYS{false, true, false, false, false, false, false};
-const key_state F3_KEYS{false, false, true, false, false, false, false};
+const key_mask NO_KEYS = 0, F2_KEYS = KEY_BIT_F2, F3_KEYS = KEY_BIT_F3;
 
-const scene_path TUNNEL{"tunnel", NO_KEYS, 15, 0};
+const scene_path TUNNEL_PATH{"tunnel", NO_KEYS, 15, 0};
 // F2 leaves speed 0: the camera sways around the centre of the sphere.
 const scene_path SPHERE_INSIDE{"sphere_inside", F2_KEYS, 0, 0};
 // At speed 2 the camera leaves the sphere after 300 frames; the path then
 // runs from cam_z = 700 to about 4,800, the sphere shrinking ahead of it.
 const scene_path SPHERE_OUTSIDE{"sphere_outside", F2_KEYS, 2, 350};
-const scene_path PLANES{"planes", F3_KEYS, 15, 0};
+const scene_path PLANES_PATH{"planes", F3_KEYS, 15, 0};
 
 uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
 uint8_t *frame_rows[VIEW_HEIGHT];
@@ -71,7 +70,7 @@ void start_path(path_walker &w)
     start_run(run);
     run.fill = w.fill;
     run.threshold = w.threshold;
-    apply_controls(run, w.path->start_keys);
+    apply_keys(run, w.path->start_keys);
     run.speed = (uint8_t)w.path->speed;
     for (int n = 0; n < w.path->lead_in_frames; n++)
         step_camera(run.cam, run.speed);
@@ -102,9 +101,10 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 typedef void fused_fill(coord_grid &g, uint8_t *const *rows);
 
-// The demo's frame without the present; only the named stage is timed.
-// The separate stages run interpolate_grid and compose_picture, the others
-// the fused fill given (the one the demo takes unless a version is named).
+// The demo's frame without the present, stage by stage; only the named
+// stage is timed.  The separate stages run interpolate_grid and
+// compose_grid, the others the fused fill given (the one the demo takes
+// unless a version is named); the thumbnail follows either.
 void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed,
                   fused_fill *fill)
 {
@@ -120,7 +120,7 @@ void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed
         step_camera(run.cam, run.speed);
         if (timed == CAST)
             t = clock::now();
-        cast_lattice(run.scene, run.cam, grid);
+        cast_lattice(*run.scene, run.cam, grid);
         if (timed == CAST)
             seconds = seconds_since(t);
         if (timed == INTERPOLATE || timed == SEPARATE_DRAW || timed == FUSED_DRAW)
@@ -131,12 +131,12 @@ void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed
                 seconds = seconds_since(t);
             if (timed == COMPOSE)
                 t = clock::now();
-            compose_picture(run, frame_rows);
+            compose_grid(grid, frame_rows);
         } else {
             fill(grid, frame_rows);
-            if (run.thumbnail)
-                draw_thumbnail_of(grid, dots_into(frame_rows));
         }
+        if (run.thumbnail)
+            draw_thumbnail_of(grid, dots_into(frame_rows));
         if (timed != CAST && timed != INTERPOLATE)
             seconds = seconds_since(t);
         benchmark::DoNotOptimize(frame);
@@ -149,7 +149,7 @@ void run_pipeline(benchmark::State &st, const scene_path &path, stage_name timed
 // calls of the pipeline, so it is timed by the benchmark's own loop.
 void camera_step(benchmark::State &st)
 {
-    path_walker w{&TUNNEL, 0};
+    path_walker w{&TUNNEL_PATH, 0};
     start_path(w);
     for (auto _ : st) {
         step_camera(run.cam, run.speed);
@@ -163,18 +163,6 @@ void camera_step(benchmark::State &st)
 // runs report the share of rays they left to the exact code.
 enum cast_variant { EXACT_LATTICE, VECTOR_LATTICE, EXACT_PIXELS, VECTOR_PIXELS };
 
-void exact_cast(int scene, const camera &cam, int step, int columns, int rows, coord_grid &grid)
-{
-    const float k = scene == SCENE_SPHERE ? sphere_k(cam) : tunnel_k(cam);
-    for (int j = 0; j < rows; j++)
-        for (int i = 0; i < columns; i++) {
-            const vec3 d = view_ray(cam, i * step, j * step);
-            grid.cell[i * step][j * step] = scene == SCENE_SPHERE   ? sphere_surface(cam, d, k)
-                                            : scene == SCENE_PLANES ? planes_surface(cam, d)
-                                                                    : tunnel_surface(cam, d, k);
-        }
-}
-
 void cast_only(benchmark::State &st, const scene_path &path, cast_variant variant)
 {
     const bool vector = variant == VECTOR_LATTICE || variant == VECTOR_PIXELS;
@@ -183,8 +171,7 @@ void cast_only(benchmark::State &st, const scene_path &path, cast_variant varian
         return;
     }
     const bool lattice = variant == EXACT_LATTICE || variant == VECTOR_LATTICE;
-    const int step = lattice ? LATTICE_STEP : 1;
-    const int columns = lattice ? LATTICE_COLUMNS : VIEW_WIDTH, rows = lattice ? LATTICE_ROWS : VIEW_HEIGHT;
+    const pixel_set &pixels = lattice ? LATTICE_PIXELS : VIEW_PIXELS;
     path_walker w{&path, 0};
     start_path(w);
     coord_grid &grid = run.grids.lattice;
@@ -192,13 +179,14 @@ void cast_only(benchmark::State &st, const scene_path &path, cast_variant varian
     for (auto _ : st) {
         step_camera(run.cam, run.speed);
         const auto t = std::chrono::steady_clock::now();
+        const scene_def &scene = *run.scene;
         if (vector)
-            fallbacks += vector_cast::cast_pixels(run.scene, run.cam, 0, step, columns, 0, step, rows, grid);
+            fallbacks += scene.cast_vector(run.cam, pixels, grid);
         else
-            exact_cast(run.scene, run.cam, step, columns, rows, grid);
+            scene.cast(frame_of(scene, run.cam), pixels, grid);
         st.SetIterationTime(seconds_since(t));
         benchmark::DoNotOptimize(grid);
-        rays += columns * rows;
+        rays += pixels.x_count * pixels.y_count;
         next_frame(w);
     }
     if (vector)
@@ -215,8 +203,10 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
         // The baseline of the lattice: the exact view, the same surface
         // test and the same view ray for every one of the 64,000 pixels,
         // then the same composition.
-        cast_exact_view(run.scene, run.cam, run.grids.lattice);
-        compose_picture(run, frame_rows);
+        cast_exact_view(*run.scene, run.cam, run.grids.lattice);
+        compose_grid(run.grids.lattice, frame_rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(run.grids.lattice, dots_into(frame_rows));
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }
@@ -235,9 +225,9 @@ void fill_frame(benchmark::State &st, const scene_path &path, int fill, int thre
     start_path(w);
     double rays = 0;
     for (auto _ : st) {
-        // The demo's fill as the demo draws it, the fill and the
-        // composition in one pass.
-        rays += (double)draw_view_frame(run, frame_rows);
+        // The frame as the demo draws it: with the demo's fill, the fill
+        // and the composition in one pass.
+        rays += (double)step_frame(run, frame_rows);
         benchmark::DoNotOptimize(frame);
         next_frame(w);
     }
@@ -277,23 +267,23 @@ void register_benchmarks()
         stage_name stage;
     };
     const timed_stage stages[] = {
-        {"cast_tunnel", &TUNNEL, CAST},
+        {"cast_tunnel", &TUNNEL_PATH, CAST},
         {"cast_sphere/inside", &SPHERE_INSIDE, CAST},
         {"cast_sphere/outside", &SPHERE_OUTSIDE, CAST},
-        {"cast_planes", &PLANES, CAST},
-        {"interpolate_grid", &TUNNEL, INTERPOLATE},
-        {"compose_and_thumbnail", &TUNNEL, COMPOSE},
-        {"interpolate_compose_thumbnail/separate", &TUNNEL, SEPARATE_DRAW},
-        {"interpolate_compose_thumbnail", &TUNNEL, FUSED_DRAW},
-        {"frame/tunnel", &TUNNEL, WHOLE_FRAME},
+        {"cast_planes", &PLANES_PATH, CAST},
+        {"interpolate_grid", &TUNNEL_PATH, INTERPOLATE},
+        {"compose_and_thumbnail", &TUNNEL_PATH, COMPOSE},
+        {"interpolate_compose_thumbnail/separate", &TUNNEL_PATH, SEPARATE_DRAW},
+        {"interpolate_compose_thumbnail", &TUNNEL_PATH, FUSED_DRAW},
+        {"frame/tunnel", &TUNNEL_PATH, WHOLE_FRAME},
         {"frame/sphere_inside", &SPHERE_INSIDE, WHOLE_FRAME},
         {"frame/sphere_outside", &SPHERE_OUTSIDE, WHOLE_FRAME},
-        {"frame/planes", &PLANES, WHOLE_FRAME},
+        {"frame/planes", &PLANES_PATH, WHOLE_FRAME},
     };
     for (const timed_stage &s : stages)
         benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage, fill_and_compose)
             ->UseManualTime();
-    const scene_path *baselines[] = {&TUNNEL, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES};
+    const scene_path *baselines[] = {&TUNNEL_PATH, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES_PATH};
     for (const scene_path *p : baselines)
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
                                      per_pixel_frame, *p);

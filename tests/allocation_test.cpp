@@ -9,7 +9,6 @@
 #include "allocation_counter.h"
 #include "core/frame_loop.h"
 #include "core/raylattice.h"
-#include "core/views.h"
 #include "test_support.h"
 
 namespace {
@@ -18,16 +17,16 @@ void *volatile sink;
 
 void run_frames(run_state &run, uint8_t *const *rows, int frames)
 {
-    const key_state no_keys{};
+    const key_mask no_keys = 0;
     for (int frame = 0; frame < frames; frame++) {
-        draw_view_frame(run, rows);
-        apply_controls(run, no_keys);
+        step_frame(run, rows);
+        apply_keys(run, no_keys);
     }
 }
 
 class AllocationTest : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { run->scene = GetParam(); }
+    void SetUp() override { run->scene = &scene_table[GetParam()]; }
 
     std::unique_ptr<run_state> run = fresh_run();
     std::unique_ptr<test_frame> frame{new test_frame};
@@ -64,14 +63,14 @@ TEST_P(AllocationTest, FramesAllocateNothing)
 TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
 {
     run->fill = FILL_SHARP;
-    const key_state no_keys{};
+    const key_mask no_keys = 0;
     start_counting_allocations();
     for (int f = 0; f < 60; f++) {
         run->threshold = f % 2 ? (int)DEFAULT_REFINE : (int)REFINE_NONE;
         // The exact and error views as well, every third frame.
         run->view = f % 3;
-        draw_view_frame(*run, frame->rows);
-        apply_controls(*run, no_keys);
+        step_frame(*run, frame->rows);
+        apply_keys(*run, no_keys);
     }
     const allocation_counts counts = stop_counting_allocations();
     EXPECT_EQ(counts.new_calls, 0);
@@ -81,7 +80,5 @@ TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
 INSTANTIATE_TEST_SUITE_P(EveryScene, AllocationTest,
                          ::testing::Values(SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return info.param == SCENE_TUNNEL   ? std::string("Tunnel")
-                                    : info.param == SCENE_SPHERE ? std::string("Sphere")
-                                                                 : std::string("Planes");
+                             return std::string(scene_table[info.param].name);
                          });

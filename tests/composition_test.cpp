@@ -7,9 +7,7 @@
 #include <string>
 
 #include "core/composition.h"
-#include "core/frame_loop.h"
 #include "core/raylattice.h"
-#include "test_support.h"
 
 namespace {
 
@@ -170,29 +168,6 @@ TEST_F(Composition, ThumbnailSamplesEveryEighthPixel)
             if (x >= 40 || y >= 25) {
                 ASSERT_EQ(frame[y][x], composed[y][x]) << x << "," << y;
             }
-}
-
-// The thumbnail switch: off, the corner keeps the composed image (the
-// composition itself draws no dots); on, it shows the lattice dots.
-TEST_F(Composition, ThumbnailSwitchDecidesTheCorner)
-{
-    auto run = fresh_run();
-    fill_grid_randomly(4);
-    run->grids.lattice = grid;
-    for (int show : {0, 1}) {
-        run->thumbnail = show;
-        compose_picture(*run, rows);
-        int differs = 0;
-        for (int y = 0; y < 25; y++)
-            for (int x = 0; x < 40; x++) {
-                const tex_coord composed = grid.cell[x][y], dot = grid.cell[8 * x][8 * y];
-                ASSERT_EQ(frame[y][x], expected_texel(show ? dot : composed))
-                    << "thumbnail " << show << " at " << x << "," << y;
-                differs += expected_texel(composed) != expected_texel(dot);
-            }
-        // The random grid makes the corner and the thumbnail tell apart.
-        EXPECT_GT(differs, 900);
-    }
 }
 
 TEST_F(Composition, AllZeroGridGivesABlackFrame)

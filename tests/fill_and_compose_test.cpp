@@ -104,12 +104,7 @@ protected:
                 grid.cell[x][y] = value(x, y);
     }
 
-    void fill_grid(tex_coord value)
-    {
-        for (auto &column : grid.cell)
-            for (auto &cell : column)
-                cell = value;
-    }
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
 
     // gtest makes each fixture with new; these are too big for the stack.
     std::unique_ptr<row_frame> expected{new row_frame}, got{new row_frame};
@@ -212,27 +207,27 @@ TEST_P(FillAndCompose, EveryPixelWrittenAfresh)
 // ways.
 struct scene_run {
     const char *name;
-    key_state keys;
+    key_mask keys;
     int speed;
 };
 
 TEST_P(FillAndCompose, DemoFramesOfEveryScene)
 {
     const scene_run runs[] = {
-        {"tunnel", key_state{}, 15},
-        {"sphere inside", key_state{false, true, false, false, false, false, false}, 0},
-        {"sphere flying out", key_state{false, true, false, false, false, false, false}, 40},
-        {"planes, fast", key_state{false, false, true, false, false, false, false}, 200},
+        {"tunnel", keys_named(""), 15},
+        {"sphere inside", keys_named("F2"), 0},
+        {"sphere flying out", keys_named("F2"), 40},
+        {"planes, fast", keys_named("F3"), 200},
     };
     const int frames = 40;
     auto run = fresh_run();
     for (const scene_run &r : runs) {
         start_run(*run);
-        apply_controls(*run, r.keys);
+        apply_keys(*run, r.keys);
         run->speed = (uint8_t)r.speed;
         for (int f = 0; f < frames; f++) {
-            cast_lattice(*run);
-            grid = run->grids.lattice;
+            step_camera(run->cam, run->speed);
+            cast_lattice(*run->scene, run->cam, grid);
             expect_same_as_separate(std::string(r.name) + " frame " + std::to_string(f));
         }
     }

@@ -23,61 +23,27 @@
 
 namespace {
 
-// The keys polled after frame f of a run, or before the first frame when
-// f is -1.
-typedef key_state (*key_script)(int f);
-
-key_state no_keys(int) { return key_state{}; }
-
-key_state f2_at_entry(int f)
-{
-    key_state k{};
-    k.f2 = f == -1;
-    return k;
-}
-
-// F2, then keypad plus for 8 frames: speed 8, out of the sphere from about
-// frame 80 on, and later so far beyond it that most rays miss and the rest
-// meet it behind the camera.
-key_state f2_then_speed_8(int f)
-{
-    key_state k{};
-    k.f2 = f == -1;
-    k.plus_pad = f >= 0 && f < 8;
-    return k;
-}
-
-key_state f3_at_entry(int f)
-{
-    key_state k{};
-    k.f3 = f == -1;
-    return k;
-}
-
-// Scene changes, speed changes and the thumbnail in one run.
-key_state mixed_controls(int f)
-{
-    key_state k{};
-    k.f3 = f == 59 || f == 259;
-    k.f1 = f == 199 || f == 259;
-    k.plus_pad = (f >= 100 && f < 120) || f == 219;
-    k.f2 = f == 149 || (f >= 160 && f < 165) || f == 219;
-    k.minus_pad = f == 149 || f == 239;
-    k.backspace = f == 30 || f == 130 || f == 131 || f == 180;
-    return k;
-}
-
 struct run_case {
     const char *name;
-    key_script keys;
+    std::vector<key_hold> keys;
 };
 
+const key_mask F1 = KEY_BIT_F1, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3, PLUS = KEY_BIT_PLUS_PAD,
+               MINUS = KEY_BIT_MINUS_PAD, BACKSPACE = KEY_BIT_BACKSPACE;
+
 const run_case runs[] = {
-    {"tunnel", no_keys},
-    {"sphere_inside", f2_at_entry},
-    {"sphere_flying_out", f2_then_speed_8},
-    {"planes", f3_at_entry},
-    {"mixed_controls", mixed_controls},
+    {"tunnel", {}},
+    {"sphere_inside", {{F2, -1, -1}}},
+    // F2, then keypad plus for 8 frames: speed 8, out of the sphere from
+    // about frame 80 on, and later so far beyond it that most rays miss and
+    // the rest meet it behind the camera.
+    {"sphere_flying_out", {{F2, -1, -1}, {PLUS, 0, 7}}},
+    {"planes", {{F3, -1, -1}}},
+    // Scene changes, speed changes and the thumbnail in one run.
+    {"mixed_controls",
+     {{F3, 59, 59}, {F3, 259, 259}, {F1, 199, 199}, {F1, 259, 259}, {PLUS, 100, 119}, {PLUS, 219, 219},
+      {F2, 149, 149}, {F2, 160, 164}, {F2, 219, 219}, {MINUS, 149, 149}, {MINUS, 239, 239},
+      {BACKSPACE, 30, 30}, {BACKSPACE, 130, 131}, {BACKSPACE, 180, 180}}},
 };
 
 const int frames_per_run = 300;
@@ -89,13 +55,12 @@ protected:
     // wrote it (cast again into a grid of its own, from the same camera).
     uint64_t frame_hash(const run_state &run)
     {
-        compose_picture(run, frame->rows);
         fnv1a h;
         h.frame(frame->rows);
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++)
                 h.cell(run.grids.lattice.cell[x][y]);
-        cast_lattice(run.scene, run.cam, *lattice);
+        cast_lattice(*run.scene, run.cam, *lattice);
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
                 h.cell(lattice->cell[x][y]);
@@ -114,12 +79,12 @@ protected:
         state->cam.angle_x = before.angle_x;
         state->cam.angle_y = before.angle_y;
         state->cam.angle_z = before.angle_z;
-        apply_controls(*state, r.keys(-1));
+        apply_keys(*state, keys_at(r.keys, -1));
         std::vector<uint64_t> hashes;
         for (int f = 0; f < frames_per_run; f++) {
-            cast_frame(*state);
+            step_frame(*state, frame->rows);
             hashes.push_back(frame_hash(*state));
-            apply_controls(*state, r.keys(f));
+            apply_keys(*state, keys_at(r.keys, f));
         }
         return hashes;
     }

@@ -16,36 +16,10 @@
 
 namespace {
 
-// Keys named by a space-separated list: F1 F2 F3 Backspace plus minus Esc.
-key_state press(const std::string &names)
-{
-    key_state keys{false, false, false, false, false, false, false};
-    std::istringstream in(names);
-    std::string name;
-    while (in >> name) {
-        if (name == "F1")
-            keys.f1 = true;
-        else if (name == "F2")
-            keys.f2 = true;
-        else if (name == "F3")
-            keys.f3 = true;
-        else if (name == "Backspace")
-            keys.backspace = true;
-        else if (name == "plus")
-            keys.plus_pad = true;
-        else if (name == "minus")
-            keys.minus_pad = true;
-        else if (name == "Esc")
-            keys.esc = true;
-        else
-            ADD_FAILURE() << "unknown key " << name;
-    }
-    return keys;
-}
-
 class FrameLoop : public ::testing::Test {
 protected:
     std::unique_ptr<run_state> run = fresh_run();
+    std::unique_ptr<test_frame> frame{new test_frame};
 };
 
 TEST_F(FrameLoop, FreshRunIsTheTunnelAtSpeed15WithThumbnail)
@@ -53,7 +27,7 @@ TEST_F(FrameLoop, FreshRunIsTheTunnelAtSpeed15WithThumbnail)
     EXPECT_EQ(run->cam.path_time, 0.0f);
     EXPECT_EQ(run->cam.z, 0.0f);
     EXPECT_EQ(run->speed, 15);
-    EXPECT_EQ(run->scene, SCENE_TUNNEL);
+    EXPECT_EQ(run->scene, &TUNNEL);
     EXPECT_TRUE(run->thumbnail);
     EXPECT_EQ(run->view, VIEW_LATTICE);
     EXPECT_EQ(run->fill, FILL_DEMO);
@@ -116,10 +90,10 @@ struct control_case {
     const char *name;
     const char *keys;
     int speed_before;
-    int scene_before;
+    scene_id scene_before;
     bool thumbnail_before;
     int speed_after;
-    int scene_after;
+    scene_id scene_after;
     bool thumbnail_after;
     bool cam_z_zeroed;
     bool ends_run;
@@ -130,24 +104,24 @@ const control_case control_cases[] = {
     {"F1", "F1", 15, SCENE_PLANES, true, 15, SCENE_TUNNEL, true, false, false},
     {"F2", "F2", 15, SCENE_TUNNEL, true, 0, SCENE_SPHERE, true, true, false},
     {"F3", "F3", 15, SCENE_TUNNEL, true, 15, SCENE_PLANES, true, false, false},
-    {"BackspaceOn", "Backspace", 15, SCENE_TUNNEL, false, 15, SCENE_TUNNEL, true, false, false},
-    {"BackspaceOff", "Backspace", 15, SCENE_TUNNEL, true, 15, SCENE_TUNNEL, false, false, false},
-    {"Plus", "plus", 15, SCENE_TUNNEL, true, 16, SCENE_TUNNEL, true, false, false},
-    {"Minus", "minus", 15, SCENE_TUNNEL, true, 14, SCENE_TUNNEL, true, false, false},
-    {"PlusWrapsTo0", "plus", 255, SCENE_TUNNEL, true, 0, SCENE_TUNNEL, true, false, false},
-    {"MinusWrapsTo255", "minus", 0, SCENE_TUNNEL, true, 255, SCENE_TUNNEL, true, false, false},
-    {"Esc", "Esc", 15, SCENE_PLANES, false, 15, SCENE_PLANES, false, false, true},
+    {"BackspaceOn", "BACKSPACE", 15, SCENE_TUNNEL, false, 15, SCENE_TUNNEL, true, false, false},
+    {"BackspaceOff", "BACKSPACE", 15, SCENE_TUNNEL, true, 15, SCENE_TUNNEL, false, false, false},
+    {"Plus", "PLUS_PAD", 15, SCENE_TUNNEL, true, 16, SCENE_TUNNEL, true, false, false},
+    {"Minus", "MINUS_PAD", 15, SCENE_TUNNEL, true, 14, SCENE_TUNNEL, true, false, false},
+    {"PlusWrapsTo0", "PLUS_PAD", 255, SCENE_TUNNEL, true, 0, SCENE_TUNNEL, true, false, false},
+    {"MinusWrapsTo255", "MINUS_PAD", 0, SCENE_TUNNEL, true, 255, SCENE_TUNNEL, true, false, false},
+    {"ESC", "ESC", 15, SCENE_PLANES, false, 15, SCENE_PLANES, false, false, true},
     {"F2WinsOverF1", "F1 F2", 15, SCENE_TUNNEL, true, 0, SCENE_SPHERE, true, true, false},
     {"F3WinsOverF1", "F1 F3", 15, SCENE_SPHERE, true, 15, SCENE_PLANES, true, false, false},
     {"F3WinsOverF2ButF2StillStops", "F2 F3", 15, SCENE_TUNNEL, true, 0, SCENE_PLANES, true, true, false},
     {"F1F2F3", "F1 F2 F3", 40, SCENE_SPHERE, true, 0, SCENE_PLANES, true, true, false},
-    {"F2ThenPlus", "F2 plus", 15, SCENE_TUNNEL, true, 1, SCENE_SPHERE, true, true, false},
-    {"F2ThenMinus", "F2 minus", 15, SCENE_TUNNEL, true, 255, SCENE_SPHERE, true, true, false},
-    {"PlusAndMinusCancel", "plus minus", 15, SCENE_TUNNEL, true, 15, SCENE_TUNNEL, true, false, false},
-    {"PlusAndMinusAt0", "plus minus", 0, SCENE_TUNNEL, true, 0, SCENE_TUNNEL, true, false, false},
-    {"PlusAndMinusAt255", "plus minus", 255, SCENE_TUNNEL, true, 255, SCENE_TUNNEL, true, false, false},
+    {"F2ThenPlus", "F2 PLUS_PAD", 15, SCENE_TUNNEL, true, 1, SCENE_SPHERE, true, true, false},
+    {"F2ThenMinus", "F2 MINUS_PAD", 15, SCENE_TUNNEL, true, 255, SCENE_SPHERE, true, true, false},
+    {"PlusAndMinusCancel", "PLUS_PAD MINUS_PAD", 15, SCENE_TUNNEL, true, 15, SCENE_TUNNEL, true, false, false},
+    {"PlusAndMinusAt0", "PLUS_PAD MINUS_PAD", 0, SCENE_TUNNEL, true, 0, SCENE_TUNNEL, true, false, false},
+    {"PlusAndMinusAt255", "PLUS_PAD MINUS_PAD", 255, SCENE_TUNNEL, true, 255, SCENE_TUNNEL, true, false, false},
     {"F2KeepsThumbnail", "F2", 15, SCENE_TUNNEL, false, 0, SCENE_SPHERE, false, true, false},
-    {"EverythingAtOnce", "F1 F2 F3 Backspace plus minus Esc", 15, SCENE_TUNNEL, true, 0, SCENE_PLANES, false,
+    {"EverythingAtOnce", "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC", 15, SCENE_TUNNEL, true, 0, SCENE_PLANES, false,
      true, true},
 };
 
@@ -157,17 +131,19 @@ TEST_P(Controls, ApplyInTableOrder)
 {
     const control_case &c = GetParam();
     run->speed = (uint8_t)c.speed_before;
-    run->scene = c.scene_before;
+    run->scene = &scene_table[c.scene_before];
     run->thumbnail = c.thumbnail_before;
     for (int frame = 0; frame < 40; frame++)
         step_camera(run->cam, 31);
     const camera before = run->cam;
 
-    const bool ends = apply_controls(*run, press(c.keys));
+    const key_outcome outcome = apply_keys(*run, keys_named(c.keys));
 
-    EXPECT_EQ(ends, c.ends_run);
+    EXPECT_EQ(outcome.end, c.ends_run);
+    EXPECT_FALSE(outcome.view_changed);
+    EXPECT_FALSE(outcome.fill_changed);
     EXPECT_EQ(run->speed, c.speed_after);
-    EXPECT_EQ(run->scene, c.scene_after);
+    EXPECT_EQ(run->scene, &scene_table[c.scene_after]);
     EXPECT_EQ(run->thumbnail, c.thumbnail_after);
     EXPECT_EQ(run->cam.z, c.cam_z_zeroed ? 0.0f : before.z);
     // No key touches the clock, the sideways position or the turning.
@@ -186,7 +162,7 @@ TEST_F(FrameLoop, BackspaceHeldFlipsOncePerFrame)
     for (int frames = 1; frames <= 4; frames++) {
         run->thumbnail = true;
         for (int frame = 0; frame < frames; frame++)
-            apply_controls(*run, press("Backspace"));
+            apply_keys(*run, keys_named("BACKSPACE"));
         EXPECT_EQ(run->thumbnail, frames % 2 == 0) << frames << " frames";
     }
 }
@@ -197,30 +173,32 @@ TEST_F(FrameLoop, F4StepsTheViewOncePerPressBesideTheControls)
 {
     struct poll {
         const char *keys;
-        bool f4;
         bool view_changes;
-        int view, scene, speed;
+        int view;
+        scene_id scene;
+        int speed;
         bool thumbnail;
     };
     const poll polls[] = {
-        {"", true, true, VIEW_EXACT, SCENE_TUNNEL, 15, true},
-        {"Backspace", true, false, VIEW_EXACT, SCENE_TUNNEL, 15, false},
-        {"Backspace", true, false, VIEW_EXACT, SCENE_TUNNEL, 15, true},
-        {"", false, false, VIEW_EXACT, SCENE_TUNNEL, 15, true},
-        {"F3", true, true, VIEW_ERROR, SCENE_PLANES, 15, true},
-        {"", false, false, VIEW_ERROR, SCENE_PLANES, 15, true},
-        {"", false, false, VIEW_ERROR, SCENE_PLANES, 15, true},
-        {"plus", true, true, VIEW_LATTICE, SCENE_PLANES, 16, true},
-        {"plus", true, false, VIEW_LATTICE, SCENE_PLANES, 17, true},
-        {"", false, false, VIEW_LATTICE, SCENE_PLANES, 17, true},
-        {"F1", true, true, VIEW_EXACT, SCENE_TUNNEL, 17, true},
+        {"F4", true, VIEW_EXACT, SCENE_TUNNEL, 15, true},
+        {"F4 BACKSPACE", false, VIEW_EXACT, SCENE_TUNNEL, 15, false},
+        {"F4 BACKSPACE", false, VIEW_EXACT, SCENE_TUNNEL, 15, true},
+        {"", false, VIEW_EXACT, SCENE_TUNNEL, 15, true},
+        {"F4 F3", true, VIEW_ERROR, SCENE_PLANES, 15, true},
+        {"", false, VIEW_ERROR, SCENE_PLANES, 15, true},
+        {"", false, VIEW_ERROR, SCENE_PLANES, 15, true},
+        {"F4 PLUS_PAD", true, VIEW_LATTICE, SCENE_PLANES, 16, true},
+        {"F4 PLUS_PAD", false, VIEW_LATTICE, SCENE_PLANES, 17, true},
+        {"", false, VIEW_LATTICE, SCENE_PLANES, 17, true},
+        {"F4 F1", true, VIEW_EXACT, SCENE_TUNNEL, 17, true},
     };
     int n = 0;
     for (const poll &p : polls) {
-        apply_controls(*run, press(p.keys));
-        EXPECT_EQ(apply_view_key(*run, p.f4), p.view_changes) << "poll " << n;
+        const key_outcome outcome = apply_keys(*run, keys_named(p.keys));
+        EXPECT_EQ(outcome.view_changed, p.view_changes) << "poll " << n;
+        EXPECT_FALSE(outcome.fill_changed) << "poll " << n;
         EXPECT_EQ(run->view, p.view) << "poll " << n;
-        EXPECT_EQ(run->scene, p.scene) << "poll " << n;
+        EXPECT_EQ(run->scene, &scene_table[p.scene]) << "poll " << n;
         EXPECT_EQ(run->speed, p.speed) << "poll " << n;
         EXPECT_EQ(run->thumbnail, p.thumbnail) << "poll " << n;
         n++;
@@ -232,39 +210,40 @@ TEST_F(FrameLoop, F4StepsTheViewOncePerPressBesideTheControls)
 TEST_F(FrameLoop, FillKeysActOncePerPress)
 {
     struct poll {
-        bool f5, asterisk, slash;
+        const char *keys;
         bool changes;
         int fill, threshold;
         const char *title;
     };
     const poll polls[] = {
-        {false, false, false, false, FILL_DEMO, 32, "raylattice"},
-        {true, false, false, true, FILL_SHARP, 32, "raylattice - sharp fill, T 32"},
-        {true, false, false, false, FILL_SHARP, 32, "raylattice - sharp fill, T 32"},
-        {false, true, false, true, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
-        {false, true, false, false, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
-        {false, false, false, false, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
-        {false, true, false, true, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {"", false, FILL_DEMO, 32, "raylattice"},
+        {"F5", true, FILL_SHARP, 32, "raylattice - sharp fill, T 32"},
+        {"F5", false, FILL_SHARP, 32, "raylattice - sharp fill, T 32"},
+        {"ASTERISK", true, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
+        {"ASTERISK", false, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
+        {"", false, FILL_SHARP, 16, "raylattice - sharp fill, T 16"},
+        {"ASTERISK", true, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
         // Both T keys pressed at once: halved, then doubled.
-        {false, false, false, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
-        {false, true, true, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
-        {false, false, true, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
-        {false, false, false, false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
-        {true, false, true, true, FILL_DEMO, 16, "raylattice - demo fill, T 16"},
-        {false, false, false, false, FILL_DEMO, 16, "raylattice - demo fill, T 16"},
-        {false, false, true, true, FILL_DEMO, 32, "raylattice"},
+        {"", false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {"ASTERISK SLASH_PAD", false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {"SLASH_PAD", false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {"", false, FILL_SHARP, 8, "raylattice - sharp fill, T 8"},
+        {"F5 SLASH_PAD", true, FILL_DEMO, 16, "raylattice - demo fill, T 16"},
+        {"", false, FILL_DEMO, 16, "raylattice - demo fill, T 16"},
+        {"SLASH_PAD", true, FILL_DEMO, 32, "raylattice"},
     };
     int n = 0;
     for (const poll &p : polls) {
-        apply_controls(*run, press(n % 2 ? "plus" : ""));
-        EXPECT_EQ(apply_fill_keys(*run, p.f5, p.asterisk, p.slash), p.changes) << "poll " << n;
+        const key_outcome outcome = apply_keys(*run, keys_named(std::string(p.keys) + (n % 2 ? " PLUS_PAD" : "")));
+        EXPECT_EQ(outcome.fill_changed, p.changes) << "poll " << n;
+        EXPECT_FALSE(outcome.view_changed) << "poll " << n;
         EXPECT_EQ(run->fill, p.fill) << "poll " << n;
         EXPECT_EQ(run->threshold, p.threshold) << "poll " << n;
         char title[48];
         fill_title(*run, title, sizeof title);
         EXPECT_STREQ(title, p.title) << "poll " << n;
         EXPECT_EQ(run->view, VIEW_LATTICE) << "poll " << n;
-        EXPECT_EQ(run->scene, SCENE_TUNNEL) << "poll " << n;
+        EXPECT_EQ(run->scene, &TUNNEL) << "poll " << n;
         EXPECT_EQ(run->speed, 15 + (n + 1) / 2) << "poll " << n;
         n++;
     }
@@ -294,7 +273,7 @@ TEST(Threshold, StepsBetweenOneAndNone)
 // and cell (7, 0) TR, while column 320 keeps its cast 21, 143.
 TEST_F(FrameLoop, FirstFrameCastsTheTunnelThenInterpolates)
 {
-    cast_frame(*run);
+    EXPECT_EQ(step_frame(*run, frame->rows), 1066);
     const coord_grid &g = run->grids.lattice;
     EXPECT_EQ(g.cell[0][0].u, 208);
     EXPECT_EQ(g.cell[0][0].v, 237);
@@ -304,61 +283,86 @@ TEST_F(FrameLoop, FirstFrameCastsTheTunnelThenInterpolates)
     EXPECT_EQ(g.cell[VIEW_WIDTH][0].v, 143);
 }
 
-// The demo's fill casts the lattice and leaves the frame the demo has
-// always drawn; the sharp one counts its extra rays.
-TEST_F(FrameLoop, CastFrameFilled)
+// Every view with either fill draws the frame from the same camera and the
+// same filled grid; only the picture differs.  A skipped frame steps the
+// camera as a drawn one does.  The sharp fill counts its extra rays.
+TEST_F(FrameLoop, EveryViewAndFillStepsTheSameRun)
 {
-    auto other = fresh_run();
-    cast_frame(*other);
-    EXPECT_EQ(cast_frame_filled(*run), 1066);
-    EXPECT_EQ(std::memcmp(&other->grids.lattice, &run->grids.lattice, sizeof(coord_grid)), 0);
-    run->fill = FILL_SHARP;
-    EXPECT_GT(cast_frame_filled(*run), 1066);
-    run->threshold = REFINE_NONE;
-    EXPECT_EQ(cast_frame_filled(*run), 1066);
+    auto drawn = fresh_run();
+    for (int frame = 0; frame < 30; frame++)
+        skip_frame(*run);
+    for (int frame = 0; frame < 30; frame++)
+        step_frame(*drawn, this->frame->rows);
+    EXPECT_EQ(std::memcmp(&run->cam, &drawn->cam, sizeof(camera)), 0);
+
+    static coord_grid lattice[2];
+    uint64_t pictures[2][VIEW_COUNT];
+    long rays[2][VIEW_COUNT];
+    for (int fill : {FILL_DEMO, FILL_SHARP})
+        for (int view = 0; view < VIEW_COUNT; view++) {
+            *drawn = *run;
+            drawn->fill = fill;
+            drawn->view = view;
+            rays[fill][view] = step_frame(*drawn, this->frame->rows);
+            pictures[fill][view] = frame_hash(this->frame->rows);
+            if (view == VIEW_LATTICE)
+                lattice[fill] = drawn->grids.lattice;
+            EXPECT_EQ(std::memcmp(&drawn->grids.lattice, &lattice[fill], sizeof(coord_grid)), 0)
+                << "fill " << fill << ", view " << view;
+        }
+    for (int view = 0; view < VIEW_COUNT; view++) {
+        EXPECT_EQ(rays[FILL_DEMO][view], 1066);
+        EXPECT_GT(rays[FILL_SHARP][view], 1066);
+        EXPECT_EQ(rays[FILL_SHARP][view], rays[FILL_SHARP][VIEW_LATTICE]);
+    }
+    // The exact view is the same whatever the fill; the others are not.
+    EXPECT_EQ(pictures[FILL_DEMO][VIEW_EXACT], pictures[FILL_SHARP][VIEW_EXACT]);
+    EXPECT_NE(pictures[FILL_DEMO][VIEW_LATTICE], pictures[FILL_SHARP][VIEW_LATTICE]);
+    EXPECT_NE(pictures[FILL_DEMO][VIEW_ERROR], pictures[FILL_SHARP][VIEW_ERROR]);
+    EXPECT_NE(pictures[FILL_DEMO][VIEW_LATTICE], pictures[FILL_DEMO][VIEW_EXACT]);
 }
 
 TEST_F(FrameLoop, F2AndMinusShowInTheNextFrame)
 {
-    step_camera(run->cam, run->speed);
-    apply_controls(*run, press("F2 minus"));
+    skip_frame(*run);
+    apply_keys(*run, keys_named("F2 MINUS_PAD"));
     EXPECT_EQ(run->cam.z, 0.0f);
 
-    step_camera(run->cam, run->speed);
+    skip_frame(*run);
     EXPECT_EQ(run->cam.z, 255.0f);
-    step_camera(run->cam, run->speed);
+    skip_frame(*run);
     EXPECT_EQ(run->cam.z, 510.0f);
 }
 
 TEST_F(FrameLoop, SceneSwitchRunsTheNewCasterNextFrame)
 {
-    cast_frame(*run);
-    apply_controls(*run, press("F3"));
+    step_frame(*run, frame->rows);
+    apply_keys(*run, keys_named("F3"));
     camera cam = run->cam;
-    cast_frame(*run);
+    step_frame(*run, frame->rows);
 
     // The same frame again, with the planes caster called directly.
     static coord_grid again;
     std::memcpy(&again, &run->grids.lattice, sizeof again);
     step_camera(cam, run->speed);
-    cast_planes(cam, again);
+    PLANES.cast(frame_of(PLANES, cam), LATTICE_PIXELS, again);
     interpolate_grid(again);
     EXPECT_EQ(0, memcmp(&again, &run->grids.lattice, sizeof again));
 }
 
 TEST_F(FrameLoop, F2HeldKeepsCamZAtZeroWhileTheCameraSways)
 {
-    apply_controls(*run, press("F2"));
+    apply_keys(*run, keys_named("F2"));
     float last_x = run->cam.x, last_y = run->cam.y;
     for (int frame = 0; frame < 20; frame++) {
-        step_camera(run->cam, run->speed);
+        skip_frame(*run);
         EXPECT_EQ(run->cam.z, 0.0f) << "frame " << frame;
         EXPECT_NE(run->cam.x, last_x) << "frame " << frame;
         EXPECT_NE(run->cam.y, last_y) << "frame " << frame;
         last_x = run->cam.x;
         last_y = run->cam.y;
-        apply_controls(*run, press("F2"));
-        EXPECT_EQ(run->scene, SCENE_SPHERE);
+        apply_keys(*run, keys_named("F2"));
+        EXPECT_EQ(run->scene, &SPHERE);
         EXPECT_EQ(run->speed, 0);
     }
     EXPECT_NEAR(run->cam.path_time, 20 * 0.26, 1e-4);

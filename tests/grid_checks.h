@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 
 struct grid_fault {
     const char *what;   // nullptr while nothing is wrong
@@ -29,7 +30,7 @@ inline void note_fault(grid_fault &fault, const char *what, int x, int y, unsign
 // (the negative values stored as 65463..65535), its v the longitude 0..256.
 // A miss stores 0, 0, inside every range.  Planes coordinates may be
 // anything.
-inline const char *outside_scene_range(int scene, tex_coord c)
+inline const char *outside_scene_range(scene_id scene, tex_coord c)
 {
     if (scene == SCENE_TUNNEL && c.u > 256)
         return "tunnel u above 256";
@@ -41,7 +42,7 @@ inline const char *outside_scene_range(int scene, tex_coord c)
 }
 
 // Call right after the caster, before interpolate_grid.
-inline void check_cast_lattice(int scene, const coord_grid &grid, lattice_copy &copy, grid_fault &fault)
+inline void check_cast_lattice(scene_id scene, const coord_grid &grid, lattice_copy &copy, grid_fault &fault)
 {
     for (int j = 0; j < LATTICE_ROWS; j++)
         for (int i = 0; i < LATTICE_COLUMNS; i++) {

@@ -85,7 +85,7 @@ double tunnel_depth(const camera &cam, vec3 d, bool &trusted)
 {
     const double a = (double)d.x * d.x + (double)d.y * d.y;
     const double b = 2 * ((double)d.x * cam.x + (double)d.y * cam.y);
-    const double k = (double)cam.x * cam.x + (double)cam.y * cam.y - tunnel_radius * tunnel_radius;
+    const double k = (double)cam.x * cam.x + (double)cam.y * cam.y - TUNNEL.size * TUNNEL.size;
     // Near the axis the caster's float root makes its far root differ
     // from the exact one too much to judge.
     trusted = a > 1e-6;
@@ -95,14 +95,14 @@ double tunnel_depth(const camera &cam, vec3 d, bool &trusted)
 double planes_depth(const camera &cam, vec3 d, bool &trusted)
 {
     trusted = d.y != 0;
-    const double h = d.y > 0 ? plane_height : -plane_height;
+    const double h = d.y > 0 ? PLANES.size : -PLANES.size;
     return cam.z + (h - cam.y) / d.y * d.z;
 }
 
 // Every lattice v whose hit lies beyond 2^24 is a multiple of the float
 // spacing there (v keeps the low 16 bits, so at most 2^16 of it shows).
 // Returns the number of cells that could be judged.
-int check_coarse_v(int scene, const camera &cam, const coord_grid &grid)
+int check_coarse_v(scene_id scene, const camera &cam, const coord_grid &grid)
 {
     int judged = 0;
     for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
@@ -160,30 +160,32 @@ TEST_P(LongRunTest, EverySceneStillCastsInterpolatesAndComposes)
     const int i = GetParam();
     auto run = fresh_run();
     std::unique_ptr<test_frame> frame(new test_frame);
-    const coord_grid &grid = run->grids.lattice;
-    for (int scene : {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES}) {
-        SCOPED_TRACE("scene " + std::to_string(scene));
+    std::unique_ptr<coord_grid> lattice(new coord_grid);
+    for (const scene_def &s : scene_table) {
+        SCOPED_TRACE(s.name);
+        const scene_id scene = s.id;
         run->cam = snapshots[i];
         run->speed = (uint8_t)runs[i].speed;
-        run->scene = scene;
+        run->scene = &s;
         for (int f = 0; f < 3; f++) {
-            cast_lattice(*run);
+            step_frame(*run, frame->rows);
+            // The lattice as cast, again from the same camera: the fill
+            // has overwritten the lattice cells of the run's grid.
+            cast_lattice(s, run->cam, *lattice);
             lattice_copy cast;
             grid_fault fault{};
-            check_cast_lattice(scene, grid, cast, fault);
+            check_cast_lattice(scene, *lattice, cast, fault);
             if (scene != SCENE_SPHERE) {
-                const int judged = check_coarse_v(scene, run->cam, grid);
+                const int judged = check_coarse_v(scene, run->cam, *lattice);
                 // Beyond 2^25 the camera's own depth puts nearly every hit
                 // past 2^24.
                 if (run->cam.z >= 33554432.0f) {
                     EXPECT_GT(judged, LATTICE_COLUMNS * LATTICE_ROWS / 2);
                 }
             }
-            interpolate_grid(run->grids.lattice);
-            check_interpolation(grid, cast, fault);
+            check_interpolation(run->grids.lattice, cast, fault);
             EXPECT_EQ(fault.what, nullptr) << fault.what << " at cell (" << fault.x << ", "
                                            << fault.y << "): " << fault.value;
-            compose_picture(*run, frame->rows);
         }
     }
 }

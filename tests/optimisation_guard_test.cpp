@@ -21,13 +21,8 @@
 
 namespace {
 
-enum key_name { F1, F2, F3, BACKSPACE, PLUS_PAD, MINUS_PAD };
-
-// A key held down from frame first to frame last, both included.
-struct key_hold {
-    key_name key;
-    int first, last;
-};
+const key_mask F1 = KEY_BIT_F1, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3, BACKSPACE = KEY_BIT_BACKSPACE,
+               PLUS_PAD = KEY_BIT_PLUS_PAD, MINUS_PAD = KEY_BIT_MINUS_PAD;
 
 struct script {
     const char *name;
@@ -36,61 +31,28 @@ struct script {
     uint64_t lattice_hash, grid_hash, frame_hash;
 };
 
-const uint64_t FNV_OFFSET = 14695981039346656037ull;
-const uint64_t FNV_PRIME = 1099511628211ull;
-
-// FNV-1a taken 32 bits at a time (one grid cell, four pixels): a quarter
-// of the steps of the byte-wise hash, and still any changed bit shows.
-void fnv1a_words(uint64_t &hash, const void *bytes, size_t size)
-{
-    const uint8_t *p = static_cast<const uint8_t *>(bytes);
-    for (size_t i = 0; i + 4 <= size; i += 4) {
-        uint32_t word;
-        std::memcpy(&word, p + i, 4);
-        hash ^= word;
-        hash *= FNV_PRIME;
-    }
-}
-
-key_state keys_at(const script &s, int frame)
-{
-    key_state keys{};
-    for (const key_hold &h : s.holds) {
-        if (frame < h.first || frame > h.last)
-            continue;
-        switch (h.key) {
-        case F1: keys.f1 = true; break;
-        case F2: keys.f2 = true; break;
-        case F3: keys.f3 = true; break;
-        case BACKSPACE: keys.backspace = true; break;
-        case PLUS_PAD: keys.plus_pad = true; break;
-        case MINUS_PAD: keys.minus_pad = true; break;
-        }
-    }
-    return keys;
-}
-
 struct run_hashes {
-    uint64_t lattice = FNV_OFFSET, grid = FNV_OFFSET, frame = FNV_OFFSET;
+    uint64_t lattice = fnv1a().h, grid = fnv1a().h, frame = fnv1a().h;
 };
 
 // The frame loop of the demo with the display replaced by a row buffer.
 run_hashes run_script(const script &s)
 {
     static test_frame frame;
+    static coord_grid lattice;
     auto run = fresh_run();
-    const coord_grid &grid = run->grids.lattice;
     run_hashes h;
     for (int n = 0; n < s.frames; n++) {
-        cast_lattice(*run);
+        step_frame(*run, frame.rows);
+        // The lattice as cast, again from the same camera into a grid of
+        // its own: the fill has overwritten the lattice cells.
+        cast_lattice(*run->scene, run->cam, lattice);
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
-                fnv1a_words(h.lattice, &grid.cell[x][y], sizeof(tex_coord));
-        interpolate_grid(run->grids.lattice);
-        fnv1a_words(h.grid, &grid, sizeof grid);
-        compose_picture(*run, frame.rows);
+                fnv1a_words(h.lattice, &lattice.cell[x][y], sizeof(tex_coord));
+        fnv1a_words(h.grid, &run->grids.lattice, sizeof run->grids.lattice);
         fnv1a_words(h.frame, frame.pixels, sizeof frame.pixels);
-        apply_controls(*run, keys_at(s, n));
+        apply_keys(*run, keys_at(s.holds, n));
     }
     return h;
 }

@@ -118,7 +118,7 @@ TEST(FrameHistory, restores_the_path_and_the_drawing_when_asked)
     auto run = fresh_run();
     run->cam.z = 5;
     run->speed = 3;
-    run->scene = SCENE_PLANES;
+    run->scene = &PLANES;
     run->view = VIEW_ERROR;
     run->fill = FILL_SHARP;
     run->threshold = 4;
@@ -129,7 +129,7 @@ TEST(FrameHistory, restores_the_path_and_the_drawing_when_asked)
     restore_state(*later, saved, false);
     EXPECT_EQ(later->cam.z, 5);
     EXPECT_EQ(later->speed, 3);
-    EXPECT_EQ(later->scene, SCENE_PLANES);
+    EXPECT_EQ(later->scene, &PLANES);
     EXPECT_EQ(later->view, VIEW_EXACT);
     EXPECT_EQ(later->fill, FILL_DEMO);
     EXPECT_TRUE(later->thumbnail);

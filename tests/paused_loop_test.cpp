@@ -54,21 +54,27 @@ private:
 
 // The keys of one poll by the names of the recorder's scripts, Space and
 // the step keys as SPACE, RIGHT and LEFT.
-loop_keys keys_of(const std::string &names)
+struct poll_keys {
+    key_mask down;
+    pause_keys pause;
+};
+
+poll_keys keys_of(const std::string &names)
 {
-    loop_keys k{};
+    poll_keys k{};
     std::istringstream words(names);
+    std::string frame_keys;
     for (std::string w; words >> w;) {
-        bool *key = w == "F1" ? &k.held.f1 : w == "F2" ? &k.held.f2 : w == "F3" ? &k.held.f3
-                  : w == "BACKSPACE" ? &k.held.backspace : w == "PLUS_PAD" ? &k.held.plus_pad
-                  : w == "MINUS_PAD" ? &k.held.minus_pad : w == "ESC" ? &k.held.esc : w == "F4" ? &k.f4
-                  : w == "F5" ? &k.f5 : w == "ASTERISK" ? &k.asterisk : w == "SLASH_PAD" ? &k.slash
-                  : w == "SPACE" ? &k.pause.toggle : w == "RIGHT" ? &k.pause.forward
-                  : w == "LEFT" ? &k.pause.back : nullptr;
-        EXPECT_NE(key, nullptr) << w;
-        if (key)
-            *key = true;
+        if (w == "SPACE")
+            k.pause.toggle = true;
+        else if (w == "RIGHT")
+            k.pause.forward = true;
+        else if (w == "LEFT")
+            k.pause.back = true;
+        else
+            frame_keys += " " + w;
     }
+    k.down = keys_named(frame_keys);
     return k;
 }
 
@@ -153,7 +159,8 @@ protected:
     loop_outcome poll(const std::string &keys)
     {
         now += 14000000;  // 70 polls a second
-        return after_poll(*loop, *run, keys_of(keys), now, frame.rows);
+        const poll_keys k = keys_of(keys);
+        return after_poll(*loop, *run, k.down, k.pause, now, frame.rows);
     }
 };
 
@@ -224,7 +231,7 @@ TEST_F(PausedLoop, the_exact_grid_of_the_frame_shown_on_demand)
     auto exact = fresh_run();
     for (int k = 0; k < 2; k++)
         step_camera(exact->cam, exact->speed);
-    cast_exact_view(exact->scene, exact->cam, exact->grids.exact);
+    cast_exact_view(*exact->scene, exact->cam, exact->grids.exact);
     EXPECT_EQ(std::memcmp(&exact->grids.exact, &run->grids.exact, sizeof exact->grids.exact), 0);
 }
 

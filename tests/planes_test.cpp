@@ -10,7 +10,7 @@ namespace {
 
 class PlanesTest : public CameraTest {
 protected:
-    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_planes, dir); }
+    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(PLANES, dir); }
 };
 
 // Under the identity from the origin: cell (0, 0) looks down to y = -256,
@@ -19,7 +19,7 @@ protected:
 TEST_F(PlanesTest, WorkedExample)
 {
     make_view_matrix(cam.matrix, 0, 0, 0);
-    cast_planes(cam, grid);
+    cast_lattice(PLANES, cam, grid);
     EXPECT_EQ(grid.cell[0][0].u, 409);
     EXPECT_EQ(grid.cell[0][0].v, 307);
     EXPECT_EQ(grid.cell[320][200].u, 409);
@@ -50,7 +50,7 @@ const ray_case ray_cases[] = {
     {"near the horizon, in range", {0.5f, 0, 0.5f}, {0.001f, 0.001f, 1}, 256, 59392},
 };
 
-TEST_F(PlanesTest, SingleRays) { check_rays(cast_planes, ray_cases); }
+TEST_F(PlanesTest, SingleRays) { check_rays(PLANES, ray_cases); }
 
 // With cam_y = 0 the two planes are equally far, so (dx, dy, dz) and
 // (dx, -dy, dz) meet them at the same x and z.

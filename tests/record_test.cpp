@@ -265,36 +265,39 @@ const char *const temp_kind_names[] = {"unnamed temporary file", "named temporar
 // Keys for the reference run, given per frame range.
 struct held {
     int first, last;
-    key_state keys;
+    key_mask keys;
 };
 
-key_state keys_of(const char *names)
+key_mask keys_of(const char *names)
 {
-    key_state k{};
-    k.f1 = strstr(names, "F1") != nullptr;
-    k.f2 = strstr(names, "F2") != nullptr;
-    k.f3 = strstr(names, "F3") != nullptr;
-    k.backspace = strstr(names, "BACKSPACE") != nullptr;
-    k.plus_pad = strstr(names, "PLUS") != nullptr;
-    k.minus_pad = strstr(names, "MINUS") != nullptr;
-    k.esc = strstr(names, "ESC") != nullptr;
+    key_mask k = 0;
+    k |= strstr(names, "F1") ? KEY_BIT_F1 : 0;
+    k |= strstr(names, "F2") ? KEY_BIT_F2 : 0;
+    k |= strstr(names, "F3") ? KEY_BIT_F3 : 0;
+    k |= strstr(names, "BACKSPACE") ? KEY_BIT_BACKSPACE : 0;
+    k |= strstr(names, "PLUS") ? KEY_BIT_PLUS_PAD : 0;
+    k |= strstr(names, "MINUS") ? KEY_BIT_MINUS_PAD : 0;
+    k |= strstr(names, "ESC") ? KEY_BIT_ESC : 0;
     return k;
 }
 
-key_state keys_at_frame(const std::vector<held> &script, int f)
+key_mask keys_at_frame(const std::vector<held> &script, int f)
 {
-    key_state k{};
+    key_mask k = 0;
     for (const held &h : script)
-        if (f >= h.first && f <= h.last) {
-            k.f1 |= h.keys.f1;
-            k.f2 |= h.keys.f2;
-            k.f3 |= h.keys.f3;
-            k.backspace |= h.keys.backspace;
-            k.plus_pad |= h.keys.plus_pad;
-            k.minus_pad |= h.keys.minus_pad;
-            k.esc |= h.keys.esc;
-        }
+        if (f >= h.first && f <= h.last)
+            k |= h.keys;
     return k;
+}
+
+// A frame to draw into whose pixels nobody reads.
+uint8_t *const *scratch_rows()
+{
+    static uint8_t pixels[200][320];
+    static uint8_t *rows[200];
+    for (int y = 0; y < 200; y++)
+        rows[y] = pixels[y];
+    return rows;
 }
 
 // The demo's frames straight from the core, from a clean start, in the
@@ -314,9 +317,9 @@ std::vector<frame> reference_frames(int frames, const std::vector<held> &script,
 
     std::vector<frame> shown;
     for (int f = 0; f < frames; f++) {
-        draw_view_frame(run, rows);
+        step_frame(run, rows);
         shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
-        if (apply_controls(run, keys_at_frame(script, f)))
+        if (apply_keys(run, keys_at_frame(script, f)).end)
             break;
     }
     return shown;
@@ -424,7 +427,7 @@ const key_file_case key_file_cases[] = {
     {"a NUL byte on the standard input", std::string("\0", 1), "@-", {},
      "raylattice-record: the key script on the standard input holds a NUL byte: it is not text (see --help)\n"},
     {"a bad entry in the file", "1:F3\n2:F9\n", "@keys.txt", {},
-     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC) (see --help)\n"},
+     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK) (see --help)\n"},
 };
 
 TEST_F(recorder, key_script_from_a_file_or_the_standard_input)
@@ -731,18 +734,17 @@ TEST_F(recorder, quality_counts_each_frame_for_the_scene_that_cast_it)
             clear_quality(t);
         static run_state run;
         start_run(run);
+        run.exact_every_frame = true;
         for (int f = 0; f < c.frames; f++) {
-            cast_frame(run);
-            cast_exact_view(run.scene, run.cam, run.grids.exact);
-            add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
-            if (apply_controls(run, keys_at_frame(c.keys, f)))
+            step_frame(run, scratch_rows());
+            add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
+            if (apply_keys(run, keys_at_frame(c.keys, f)).end)
                 break;
         }
         std::string expected;
-        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
         for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++)
             if (totals[scene].frames)
-                expected += quality_line(names[scene], totals[scene]) + "\n";
+                expected += quality_line(scene_table[scene].name, totals[scene]) + "\n";
         EXPECT_EQ(out, expected);
         if (!c.more_args.empty()) {
             const std::string file = c.more_args.back();
@@ -790,18 +792,17 @@ TEST_F(recorder, fill_and_refine_reach_the_outputs_and_the_figures)
         start_run(run);
         run.fill = c.fill;
         run.threshold = c.threshold;
+        run.exact_every_frame = true;
         for (int f = 0; f < 5; f++) {
-            const long cast = cast_frame_filled(run);
-            cast_exact_view(run.scene, run.cam, run.grids.exact);
-            add_quality_frame(totals[run.scene], run.grids.lattice, run.grids.exact);
-            rays[run.scene] += cast;
-            apply_controls(run, keys_at_frame(script, f));
+            const long cast = step_frame(run, scratch_rows());
+            add_quality_frame(totals[run.scene->id], run.grids.lattice, run.grids.exact);
+            rays[run.scene->id] += cast;
+            apply_keys(run, keys_at_frame(script, f));
         }
         // Frames 0-1 tunnel, 2-3 planes, 4 sphere.
         std::string expected;
-        const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
         for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
-            expected += quality_line(names[scene], totals[scene]);
+            expected += quality_line(scene_table[scene].name, totals[scene]);
             if (c.fill == FILL_SHARP)
                 expected += " rays=" + std::to_string((rays[scene] + totals[scene].frames / 2) / totals[scene].frames);
             expected += "\n";
@@ -1014,6 +1015,7 @@ TEST_F(recorder, help_and_version_come_before_everything_else)
     const std::string version = std::string("raylattice-record ") + RAYLATTICE_VERSION +
                                 "\n"
                                 "Copyright (C) 2026 the raylattice developers\n"
+                                "extended: " + EXT_KIND + "\n"
                                 "License Expat (MIT): <https://opensource.org/license/mit>\n"
                                 "This is free software: you are free to change and redistribute it.\n"
                                 "There is NO WARRANTY, to the extent permitted by law.\n";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/frame_loop.h"
 #include "core/views.h"
 #include "demo/save_frame.h"
 #include "png_file.h"
@@ -54,7 +55,7 @@ TEST(SaveFrame, writes_the_frame_in_its_view_as_an_indexed_png)
         run->view = c.view;
         static test_frame frame;
         for (int k = 0; k < 3; k++)
-            draw_view_frame(*run, frame.rows);
+            step_frame(*run, frame.rows);
         std::string saved, error;
         ASSERT_TRUE(save_frame(folder.path, frame.rows, c.view, 2, saved, error)) << error;
         EXPECT_EQ(saved, "raylattice-2.png");

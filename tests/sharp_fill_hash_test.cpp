@@ -18,15 +18,13 @@ namespace {
 
 struct run_case {
     const char *name;
-    key_state start;        // pressed before the first frame
+    key_mask start;         // pressed before the first frame
     int speed_up_frames;    // then keypad plus held this many frames
     int threshold;
     uint64_t hash;
 };
 
-const key_state NO_KEYS{};
-const key_state F2{false, true, false, false, false, false, false};
-const key_state F3{false, false, true, false, false, false, false};
+const key_mask NO_KEYS = 0, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3;
 
 const int FRAMES = 100;
 
@@ -47,17 +45,16 @@ uint64_t run_hash(run_state &run, const run_case &r)
     start_run(run);
     run.fill = FILL_SHARP;
     run.threshold = r.threshold;
-    apply_controls(run, r.start);
+    apply_keys(run, r.start);
+    static test_frame frame;
     fnv1a h;
     for (int f = 0; f < FRAMES; f++) {
-        h.word32((uint32_t)cast_frame_filled(run));
+        h.word32((uint32_t)step_frame(run, frame.rows));
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++)
                 if ((x < VIEW_WIDTH && y < VIEW_HEIGHT) || (x % 8 == 0 && y % 8 == 0))
                     h.cell(run.grids.lattice.cell[x][y]);
-        key_state keys{};
-        keys.plus_pad = f < r.speed_up_frames;
-        apply_controls(run, keys);
+        apply_keys(run, f < r.speed_up_frames ? KEY_BIT_PLUS_PAD : 0);
     }
     return h.h;
 }
@@ -77,25 +74,20 @@ TEST_F(SharpFillHashTest, RunsHashAsRecorded)
 }
 
 // The rays a fill asked for, and their cells.
-int scene_for_log;
-float k_for_log;
+const scene_def *scene_for_log;
 bool was_cast[GRID_COLUMNS][GRID_ROWS];
 tex_coord cast_cell[GRID_COLUMNS][GRID_ROWS];
 
-surface_point logged_ray(const void *context, int x, int y)
+surface_point logged_ray(const scene_frame &frame, int x, int y)
 {
-    const camera &cam = *static_cast<const camera *>(context);
-    const vec3 d = view_ray(cam, x, y);
-    const surface_point p = scene_for_log == SCENE_SPHERE   ? sphere_point(cam, d, k_for_log)
-                            : scene_for_log == SCENE_PLANES ? planes_point(cam, d)
-                                                            : tunnel_point(cam, d, k_for_log);
+    const surface_point p = scene_for_log->ray(frame, x, y);
     was_cast[x][y] = true;
     cast_cell[x][y] = truncate_point(p);
     return p;
 }
 
 struct view_case {
-    int scene;
+    const scene_def &scene;
     vec3 camera;
     int threshold;
 };
@@ -105,25 +97,24 @@ TEST_F(SharpFillHashTest, EveryCastPixelHoldsItsOwnRay)
     // The tunnel's first frame, the sphere from inside and from outside,
     // the planes, each at a threshold that splits a good share of blocks.
     const view_case views[] = {
-        {SCENE_TUNNEL, {80, 40, 15}, 16}, {SCENE_SPHERE, {50, -30, 100}, 4},
-        {SCENE_SPHERE, {0, 0, 1500}, 16}, {SCENE_PLANES, {80, 40, 15}, 16}};
+        {TUNNEL, {80, 40, 15}, 16}, {SPHERE, {50, -30, 100}, 4},
+        {SPHERE, {0, 0, 1500}, 16}, {PLANES, {80, 40, 15}, 16}};
     static coord_grid logged;
     for (const view_case &v : views) {
         set_camera(v.camera.x, v.camera.y, v.camera.z);
         make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
         std::memset(was_cast, 0, sizeof was_cast);
-        scene_for_log = v.scene;
-        k_for_log = v.scene == SCENE_SPHERE ? sphere_k(cam) : tunnel_k(cam);
-        const long rays = sharp_fill_from(logged_ray, &cam, v.threshold, scratch, logged);
-        EXPECT_GT(rays, 1066) << "scene " << v.scene;
+        scene_for_log = &v.scene;
+        const long rays = sharp_fill_from(logged_ray, frame_of(v.scene, cam), v.threshold, scratch, logged);
+        EXPECT_GT(rays, 1066) << v.scene.name;
         // The scene's own source casts the same rays to the same grid.
-        EXPECT_EQ(sharp_fill(v.scene, cam, v.threshold, scratch, grid), rays) << "scene " << v.scene;
-        EXPECT_EQ(std::memcmp(&logged, &grid, sizeof grid), 0) << "scene " << v.scene;
+        EXPECT_EQ(sharp_fill(v.scene, cam, v.threshold, scratch, grid), rays) << v.scene.name;
+        EXPECT_EQ(std::memcmp(&logged, &grid, sizeof grid), 0) << v.scene.name;
         for (int x = 0; x < VIEW_WIDTH; x++)
             for (int y = 0; y < VIEW_HEIGHT; y++)
                 if (was_cast[x][y]) {
-                    ASSERT_EQ(grid.cell[x][y].u, cast_cell[x][y].u) << "scene " << v.scene << " " << x << "," << y;
-                    ASSERT_EQ(grid.cell[x][y].v, cast_cell[x][y].v) << "scene " << v.scene << " " << x << "," << y;
+                    ASSERT_EQ(grid.cell[x][y].u, cast_cell[x][y].u) << v.scene.name << " " << x << "," << y;
+                    ASSERT_EQ(grid.cell[x][y].v, cast_cell[x][y].v) << v.scene.name << " " << x << "," << y;
                 }
     }
 }

@@ -9,6 +9,7 @@
 #include "core/raylattice.h"
 #include "core/interp/sharp_fill.h"
 #include "core/scenes/surfaces.h"
+#include "test_support.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const ext INF = __builtin_infl();
 surface_point (*field)(int x, int y);
 int calls[GRID_COLUMNS][GRID_ROWS];
 
-surface_point counted_ray(const void *, int x, int y)
+surface_point counted_ray(const scene_frame &, int x, int y)
 {
     calls[x][y]++;
     return field(x, y);
@@ -32,15 +33,10 @@ protected:
     long fill(surface_point (*f)(int, int), int threshold)
     {
         field = f;
-        return sharp_fill_from(counted_ray, nullptr, threshold, scratch, grid);
+        return sharp_fill_from(counted_ray, scene_frame{}, threshold, scratch, grid);
     }
 
-    void fill_grid(tex_coord value)
-    {
-        for (auto &column : grid.cell)
-            for (auto &cell : column)
-                cell = value;
-    }
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
 
     // Every ray asked for at most once, and the count the fill returns is
     // the number asked for.

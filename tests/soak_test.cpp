@@ -47,11 +47,12 @@ const long default_frames = 250000;
 #endif
 const int shards = 4;
 
-// Comparing every cell with its corners costs about as much as the frame
-// itself; every fourth frame is checked.
-const long interpolation_check_interval = 4;
+// Casting the lattice again and comparing every cell with its corners
+// costs about as much as the frame itself; every fourth frame is checked.
+const long check_interval = 4;
 
-uint8_t pixels[VIEW_HEIGHT][VIEW_WIDTH];
+test_frame frame;
+coord_grid lattice;
 lattice_copy cast_values;
 
 long env_number(const char *name, long fallback)
@@ -74,14 +75,11 @@ struct random_source {
     uint32_t below(uint32_t n) { return next() % n; }
 };
 
+// The seven keys that act in every frame they are held, F1 to Esc, are the
+// low seven bits of a key mask: a combination is the mask itself.
 enum { KEY_COMBINATIONS = 128 };
-
-key_state keys_of(unsigned combination)
-{
-    return key_state{(combination & 1) != 0,  (combination & 2) != 0,  (combination & 4) != 0,
-                     (combination & 8) != 0,  (combination & 16) != 0, (combination & 32) != 0,
-                     (combination & 64) != 0};
-}
+static_assert(KEY_BIT_ESC == 64 && ((KEY_COMBINATIONS - 1) & ONCE_PER_PRESS_KEYS) == 0,
+              "F1 to Esc are the low seven bits");
 
 // The keys are held as a person holds them: a combination stays down for a
 // while, often long enough (up to 400 frames) for keypad plus or minus to
@@ -116,7 +114,7 @@ struct key_sequence {
 // What the sequence drove the demo through, to show the soak covered it.
 struct coverage {
     bool combination_seen[KEY_COMBINATIONS];
-    long frames_in_scene[4];
+    long frames_in_scene[SCENE_COUNT];
     long speed_wraps_up;     // 255 -> 0
     long speed_wraps_down;   // 0 -> 255
     long resets;             // frames with F2 down
@@ -129,13 +127,14 @@ struct settings {
     bool thumbnail;
 };
 
-void note_controls(const settings &before, const run_state &after, const key_state &keys, coverage &seen)
+void note_controls(const settings &before, const run_state &after, key_mask keys, coverage &seen)
 {
-    if (keys.plus_pad && !keys.minus_pad && !keys.f2 && before.speed == 255)
+    const key_mask speed_keys = keys & (KEY_BIT_PLUS_PAD | KEY_BIT_MINUS_PAD | KEY_BIT_F2);
+    if (speed_keys == KEY_BIT_PLUS_PAD && before.speed == 255)
         seen.speed_wraps_up += after.speed == 0;
-    if (keys.minus_pad && !keys.plus_pad && !keys.f2 && before.speed == 0)
+    if (speed_keys == KEY_BIT_MINUS_PAD && before.speed == 0)
         seen.speed_wraps_down += after.speed == 255;
-    seen.resets += keys.f2;
+    seen.resets += (keys & KEY_BIT_F2) != 0;
     seen.thumbnail_flips += after.thumbnail != before.thumbnail;
 }
 
@@ -156,49 +155,38 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
     for (long f = 0; f < shard * frames; f++)
         advance_clocks(run->cam, run->speed);
     run->cam.z = 0.0f;
-    const coord_grid &grid = run->grids.lattice;
     key_sequence sequence{random_source{seed * 0x9E3779B97F4A7C15ULL + 1}};
     static coverage seen;
     seen = coverage{};
     grid_fault fault{};
     long fault_frame = -1;
-    bool dot_outside = false;
     bool esc_misreported = false;
 
     const auto start = std::chrono::steady_clock::now();
     start_counting_allocations();
-    for (long frame = 0; frame < frames && !fault.what; frame++) {
-        // cast_frame, split to look at the lattice before the
-        // interpolation overwrites it.
-        const int scene = run->scene;
-        cast_lattice(*run);
-        check_cast_lattice(scene, grid, cast_values, fault);
+    for (long frame_number = 0; frame_number < frames && !fault.what; frame_number++) {
+        const scene_id scene = run->scene->id;
+        step_frame(*run, frame.rows);
         if (scene == SCENE_SPHERE && run->cam.z > seen.farthest_in_sphere)
             seen.farthest_in_sphere = run->cam.z;
-        interpolate_grid(run->grids.lattice);
-        if (frame % interpolation_check_interval == 0)
-            check_interpolation(grid, cast_values, fault);
+        if (frame_number % check_interval == 0) {
+            // The lattice as cast, again from the same camera: the fill has
+            // overwritten the lattice cells of the run's grid.
+            cast_lattice(scene_table[scene], run->cam, lattice);
+            check_cast_lattice(scene, lattice, cast_values, fault);
+            check_interpolation(run->grids.lattice, cast_values, fault);
+        }
         if (fault.what)
-            fault_frame = frame;
-
-        uint8_t *rows[VIEW_HEIGHT];
-        for (int y = 0; y < VIEW_HEIGHT; y++)
-            rows[y] = pixels[y];
-        compose_picture(*run, rows, [&dot_outside](int x, int y, int colour) {
-            if (x < 0 || x >= VIEW_WIDTH / 8 || y < 0 || y >= VIEW_HEIGHT / 8)
-                dot_outside = true;
-            else
-                pixels[y][x] = (uint8_t)colour;
-        });
+            fault_frame = frame_number;
 
         // Where Esc would end the demo the soak goes on with the next frame.
         const unsigned combination = sequence.next();
-        const key_state keys = keys_of(combination);
+        const key_mask keys = (key_mask)combination;
         const settings before{run->speed, run->thumbnail};
-        esc_misreported |= apply_controls(*run, keys) != keys.esc;
+        esc_misreported |= apply_keys(*run, keys).end != ((keys & KEY_BIT_ESC) != 0);
 
         seen.combination_seen[combination] = true;
-        seen.frames_in_scene[scene & 3]++;
+        seen.frames_in_scene[scene]++;
         note_controls(before, *run, keys, seen);
     }
     const allocation_counts allocations = stop_counting_allocations();
@@ -211,8 +199,7 @@ TEST_P(SoakTest, TheCoreRunsOnUnderRandomKeys)
 
     EXPECT_EQ(fault.what, nullptr) << fault.what << " at frame " << fault_frame << ", cell ("
                                    << fault.x << ", " << fault.y << "): " << fault.value;
-    EXPECT_FALSE(dot_outside) << "a thumbnail dot fell outside the 40 x 25 corner";
-    EXPECT_FALSE(esc_misreported) << "apply_controls did not report Esc as pressed";
+    EXPECT_FALSE(esc_misreported) << "apply_keys did not report Esc as pressed";
     EXPECT_EQ(allocations.new_calls, 0);
     EXPECT_EQ(allocations.malloc_calls, 0);
 

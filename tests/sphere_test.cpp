@@ -12,7 +12,7 @@ namespace {
 
 class SphereTest : public CameraTest {
 protected:
-    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_sphere, dir); }
+    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(SPHERE, dir); }
 
     // The unrounded hy of a ray, formed as the caster forms it, to show
     // that a case below really leaves the domain of asin.
@@ -44,7 +44,7 @@ TEST_F(SphereTest, WorkedExamples)
     for (const worked_case &c : worked_cases) {
         set_camera(c.camera.x, c.camera.y, c.camera.z);
         make_view_matrix(cam.matrix, 0, 0, 0);
-        cast_sphere(cam, grid);
+        cast_lattice(SPHERE, cam, grid);
         for (const cell_case &cell : c.cells) {
             EXPECT_EQ(grid.cell[cell.x][cell.y].u, cell.u) << c.name << " cell " << cell.x << "," << cell.y;
             EXPECT_EQ(grid.cell[cell.x][cell.y].v, cell.v) << c.name << " cell " << cell.x << "," << cell.y;
@@ -58,7 +58,7 @@ TEST_F(SphereTest, CameraInsideEveryRayHits)
     for (const vec3 &p : positions) {
         set_camera(p.x, p.y, p.z);
         make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
-        cast_sphere(cam, grid);
+        cast_lattice(SPHERE, cam, grid);
         for (int x = 0; x <= 320; x += 8)
             for (int y = 0; y <= 200; y += 8)
                 EXPECT_FALSE(grid.cell[x][y].u == 0 && grid.cell[x][y].v == 0)
@@ -105,9 +105,9 @@ const ray_case rounding_cases[] = {
      {-0x1.61e446p+6f, 0x1.3949fcp+6f, -0x1.43796cp+9f}, {-0x1.57f96ap-1f, 0x1.0dd17ap-2f, 0x1.626fbep-1f}, 151, 151},
 };
 
-TEST_F(SphereTest, SingleRays) { check_rays(cast_sphere, ray_cases); }
+TEST_F(SphereTest, SingleRays) { check_rays(SPHERE, ray_cases); }
 
-TEST_F(SphereTest, RoundingPoints) { check_rays(cast_sphere, rounding_cases); }
+TEST_F(SphereTest, RoundingPoints) { check_rays(SPHERE, rounding_cases); }
 
 // 128 + 64 pi = 329.06 at hy = r; 128 - 64 pi = -73.06 at hy = -r, kept in
 // two's complement.
@@ -128,7 +128,7 @@ TEST_F(SphereTest, PolarAxisTakesTheLongitudeAtan2GivesThere)
 
 ext SphereTest::unrounded_hit_y(vec3 d) const
 {
-    const int r = sphere_radius;
+    const int r = SPHERE.size;
     const float k = (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y + (ext)cam.z * cam.z - r * r);
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
     const ext h = (ext)d.x * cam.x + (ext)d.y * cam.y + (ext)d.z * cam.z;
@@ -159,7 +159,7 @@ TEST_F(SphereTest, HitJustBeyondAPoleGetsThePoleValue)
         set_camera(c.camera.x, c.camera.y, c.camera.z);
         const tex_coord got = cast_one_ray(c.dir);
         const vec3 d = view_ray(cam, 0, 0);
-        ASSERT_GT(std::fabs((double)(unrounded_hit_y(d) / sphere_radius)), 1.0) << c.name << ": no overshoot";
+        ASSERT_GT(std::fabs((double)(unrounded_hit_y(d) / SPHERE.size)), 1.0) << c.name << ": no overshoot";
         EXPECT_EQ(got.u, c.u) << c.name;
     }
 }

@@ -13,15 +13,15 @@ namespace {
 
 struct view_setting {
     const char *name;
-    int scene;
+    const scene_def &scene;
     vec3 camera;
     float angles[3];
 };
 
-const view_setting first_tunnel_frame{"tunnel, first frame", SCENE_TUNNEL, {80, 40, 15}, {0.013f, 0.004f, 0.009f}};
-const view_setting sphere_centre{"sphere, at the centre", SCENE_SPHERE, {0, 0, 0}, {0, 0, 0}};
-const view_setting sphere_outside{"sphere, from (0, 0, 700)", SCENE_SPHERE, {0, 0, 700}, {0, 0, 0}};
-const view_setting planes_origin{"planes, at the origin", SCENE_PLANES, {0, 0, 0}, {0, 0, 0}};
+const view_setting first_tunnel_frame{"tunnel, first frame", TUNNEL, {80, 40, 15}, {0.013f, 0.004f, 0.009f}};
+const view_setting sphere_centre{"sphere, at the centre", SPHERE, {0, 0, 0}, {0, 0, 0}};
+const view_setting sphere_outside{"sphere, from (0, 0, 700)", SPHERE, {0, 0, 700}, {0, 0, 0}};
+const view_setting planes_origin{"planes, at the origin", PLANES, {0, 0, 0}, {0, 0, 0}};
 
 class SurfacePointTest : public CameraTest {
 protected:
@@ -31,14 +31,9 @@ protected:
         make_view_matrix(cam.matrix, s.angles[0], s.angles[1], s.angles[2]);
     }
 
-    surface_point point_of(int scene, int x, int y)
+    surface_point point_of(const scene_def &scene, int x, int y)
     {
-        const vec3 d = view_ray(cam, x, y);
-        if (scene == SCENE_SPHERE)
-            return sphere_point(cam, d, sphere_k(cam));
-        if (scene == SCENE_PLANES)
-            return planes_point(cam, d);
-        return tunnel_point(cam, d, tunnel_k(cam));
+        return scene.ray(frame_of(scene, cam), x, y);
     }
 };
 
@@ -102,7 +97,7 @@ TEST_F(SurfacePointTest, MissesAreFlagged)
     const surface_point along_axis = tunnel_point(cam, vec3{0, 0, 1}, tunnel_k(cam));
     set_camera(0, 0, 5000);
     const surface_point away = sphere_point(cam, vec3{1, 0, 0}, sphere_k(cam));
-    const surface_point level = planes_point(cam, vec3{0.6f, 0, 0.8f});
+    const surface_point level = planes_point(cam, vec3{0.6f, 0, 0.8f}, 0.0f);
     for (const surface_point &p : {along_axis, away, level}) {
         EXPECT_FALSE(p.hit);
         EXPECT_EQ(p.u, 0);

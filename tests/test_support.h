@@ -7,11 +7,18 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/camera.h"
+#include "core/frame_loop.h"
+#include "core/keys.h"
 #include "core/raylattice.h"
 #include "core/run_state.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
 
 // A run as the demo starts it.  On the heap: a run holds its grids.
 inline std::unique_ptr<run_state> fresh_run()
@@ -19,6 +26,44 @@ inline std::unique_ptr<run_state> fresh_run()
     std::unique_ptr<run_state> run(new run_state);
     start_run(*run);
     return run;
+}
+
+// The keys named by a space-separated list of their script names, as the
+// core's key table spells them: "F2 PLUS_PAD".  An unknown name fails the
+// test.
+inline key_mask keys_named(const std::string &names)
+{
+    key_mask keys = 0;
+    std::istringstream in(names);
+    std::string name;
+    while (in >> name) {
+        bool known = false;
+        for (const key_info &k : key_table)
+            if (name == k.script_name) {
+                keys |= key_bit(k.id);
+                known = true;
+            }
+        if (!known)
+            ADD_FAILURE() << "unknown key " << name;
+    }
+    return keys;
+}
+
+// A key script: keys held down from frame first to frame last, both
+// included, when the keys are polled after that frame; frame -1 is the
+// poll before the first frame.  Holds that overlap add up.
+struct key_hold {
+    key_mask keys;
+    long first, last;
+};
+
+inline key_mask keys_at(const std::vector<key_hold> &script, long frame)
+{
+    key_mask keys = 0;
+    for (const key_hold &h : script)
+        if (frame >= h.first && frame <= h.last)
+            keys |= h.keys;
+    return keys;
 }
 
 // A 320 x 200 frame of colour indices and the row pointers the core draws
@@ -34,6 +79,13 @@ struct test_frame {
             rows[y] = pixels[y];
     }
 };
+
+// The cell the scene's extended code stores for pixel (x, y)'s ray from
+// the camera, cast on its own.
+inline tex_coord single_ray(const scene_def &scene, const camera &cam, int x, int y)
+{
+    return truncate_point(scene.ray(frame_of(scene, cam), x, y));
+}
 
 // FNV-1a, 64 bits, byte by byte.
 struct fnv1a {
@@ -72,6 +124,28 @@ inline uint64_t frame_hash(const uint8_t *const *rows)
     return h.h;
 }
 
+// FNV-1a taken 32 bits at a time, a little-endian word per step: a
+// quarter of the steps of the byte-wise hash, and still any changed bit
+// shows.  The optimisation guard's hashes were recorded with it.
+inline void fnv1a_words(uint64_t &hash, const void *bytes, size_t size)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    for (size_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, p + i, 4);
+        hash ^= word;
+        hash *= 0x100000001b3ull;
+    }
+}
+
+// Every cell of the grid, column 320 and row 200 included.
+inline void fill_grid(coord_grid &grid, tex_coord value)
+{
+    for (auto &column : grid.cell)
+        for (auto &cell : column)
+            cell = value;
+}
+
 // One ray from one camera position and the u and v it must store.
 struct ray_case {
     const char *name;
@@ -95,24 +169,17 @@ protected:
     // ray becomes normalize(dir): one chosen ray cast everywhere.
     void aim_all_rays(vec3 dir) { cam.matrix = mat3{{{0, 0, dir.x}, {0, 0, dir.y}, {0, 0, dir.z}}}; }
 
-    void fill_grid(tex_coord value)
-    {
-        for (auto &column : grid.cell)
-            for (auto &cell : column)
-                cell = value;
-    }
+    void fill_grid(tex_coord value) { ::fill_grid(grid, value); }
 
     static bool is_lattice_cell(int x, int y) { return x % 8 == 0 && y % 8 == 0; }
 
-    typedef void (*caster)(const camera &, coord_grid &);
-
-    // Casts the one ray dir into every lattice cell with cast and gives its
-    // u and v, after checking that all 1,066 cells agree.
-    tex_coord cast_one_ray_with(caster cast, vec3 dir)
+    // Casts the one ray dir into every lattice cell of the scene and gives
+    // its u and v, after checking that all 1,066 cells agree.
+    tex_coord cast_one_ray_with(const scene_def &scene, vec3 dir)
     {
         aim_all_rays(dir);
         fill_grid(tex_coord{0xDEAD, 0xBEEF});
-        cast(cam, grid);
+        cast_lattice(scene, cam, grid);
         const tex_coord first = grid.cell[0][0];
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
             for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
@@ -125,7 +192,7 @@ protected:
 
     // Each case's ray from its camera, against the u and v it must store.
     template <size_t N>
-    void check_rays(caster cast, const ray_case (&cases)[N]);
+    void check_rays(const scene_def &scene, const ray_case (&cases)[N]);
 
     camera cam = start_camera();
     // gtest makes each fixture with new, so the grid is not on the stack.
@@ -133,11 +200,11 @@ protected:
 };
 
 template <size_t N>
-void CameraTest::check_rays(caster cast, const ray_case (&cases)[N])
+void CameraTest::check_rays(const scene_def &scene, const ray_case (&cases)[N])
 {
     for (const ray_case &c : cases) {
         set_camera(c.camera.x, c.camera.y, c.camera.z);
-        const tex_coord got = cast_one_ray_with(cast, c.dir);
+        const tex_coord got = cast_one_ray_with(scene, c.dir);
         EXPECT_EQ(got.u, c.u) << c.name;
         EXPECT_EQ(got.v, c.v) << c.name;
     }

@@ -12,7 +12,7 @@ class TunnelTest : public CameraTest {
 protected:
     // Casts with every lattice ray along dir and returns the cell value,
     // after checking that all lattice cells agree.
-    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(cast_tunnel, dir); }
+    tex_coord cast_one_ray(vec3 dir) { return cast_one_ray_with(TUNNEL, dir); }
 };
 
 TEST_F(TunnelTest, FirstFrameCells)
@@ -20,7 +20,7 @@ TEST_F(TunnelTest, FirstFrameCells)
     set_camera(80, 40, 15);
     make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
     fill_grid(tex_coord{0xDEAD, 0xBEEF});
-    cast_tunnel(cam, grid);
+    cast_lattice(TUNNEL, cam, grid);
     EXPECT_EQ(grid.cell[0][0].u, 209);
     EXPECT_EQ(grid.cell[0][0].v, 236);
     EXPECT_EQ(grid.cell[320][200].u, 42);
@@ -46,7 +46,7 @@ TEST_F(TunnelTest, CameraInsideEveryRayOffTheAxisHits)
 {
     set_camera(80, 40, 15);
     make_view_matrix(cam.matrix, 0.013f, 0.004f, 0.009f);
-    cast_tunnel(cam, grid);
+    cast_lattice(TUNNEL, cam, grid);
     for (int x = 0; x <= 320; x += 8)
         for (int y = 0; y <= 200; y += 8)
             EXPECT_FALSE(grid.cell[x][y].u == 0 && grid.cell[x][y].v == 0) << x << "," << y;
@@ -104,9 +104,9 @@ const ray_case rounding_cases[] = {
      {0x1.05e17cp+8f, -0x1.6d3e58p+6f, 0x1.113fp+6f}, {-0x1.f04cd4p-1f, -0x1.da44b4p-3f, -0x1.50c476p-4f}, 31, 66},
 };
 
-TEST_F(TunnelTest, SingleRays) { check_rays(cast_tunnel, ray_cases); }
+TEST_F(TunnelTest, SingleRays) { check_rays(TUNNEL, ray_cases); }
 
-TEST_F(TunnelTest, RoundingPoints) { check_rays(cast_tunnel, rounding_cases); }
+TEST_F(TunnelTest, RoundingPoints) { check_rays(TUNNEL, rounding_cases); }
 
 // Mirror images across y = 0 and across z = 0 give the same u and v.
 TEST_F(TunnelTest, MirroredRaysFromAMirroredCameraAgree)
@@ -158,7 +158,7 @@ TEST(TruncateCoord, LowSixteenBitsOfTheTruncatedValue)
         {__builtin_nanl(""), 0},
     };
     for (const truncate_case &c : cases)
-        EXPECT_EQ(truncate_coord(c.value), c.stored) << "value " << (long double)c.value;
+        EXPECT_EQ(truncate_coord(c.value), c.stored) << "value " << (double)c.value;
 }
 
 } // namespace

@@ -51,7 +51,7 @@ struct trace {
 };
 
 // The exact casters, step by step, with the value behind each decision.
-trace exact_trace(int scene, int x, int y)
+trace exact_trace(scene_id scene, int x, int y)
 {
     trace t{};
     auto note = [&t](int decision, ext X) {
@@ -81,16 +81,16 @@ trace exact_trace(int scene, int x, int y)
     if (scene == SCENE_PLANES) {
         ext t_hit;
         if (d[1] > 0)
-            t_hit = (plane_height - (ext)cam.y) / d[1];
+            t_hit = (PLANES.size - (ext)cam.y) / d[1];
         else if (d[1] < 0)
-            t_hit = (-plane_height - (ext)cam.y) / d[1];
+            t_hit = (-PLANES.size - (ext)cam.y) / d[1];
         else
             return t;
         const ext hx = cam.x + t_hit * d[0];
         note(audit::PLANE_U, hx);
         note(audit::HIT_Z_FLOAT, cam.z + t_hit * d[2]);
         const float hz = (float)(cam.z + t_hit * d[2]);
-        t.cell = tex_coord{truncate_coord(fabsl(hx)), truncate_coord(fabsl((ext)hz))};
+        t.cell = tex_coord{truncate_coord(ext_abs(hx)), truncate_coord(ext_abs((ext)hz))};
         return t;
     }
     const bool sphere = scene == SCENE_SPHERE;
@@ -115,32 +115,43 @@ trace exact_trace(int scene, int x, int y)
     const float hz = (float)(cam.z + t_hit * d[2]);
     if (!sphere) {
         const ext hx = cam.x + t_hit * d[0], hy = cam.y + t_hit * d[1];
-        const ext angle = fabsl(atan2((double)hy, (double)hx) * 256 / pi);
+        const ext angle = ext_abs(atan2((double)hy, (double)hx) * 256 / pi);
         note(audit::TUBE_U, angle);
-        t.cell = tex_coord{truncate_coord(angle), truncate_coord(fabsl((ext)hz))};
+        t.cell = tex_coord{truncate_coord(angle), truncate_coord(ext_abs((ext)hz))};
         return t;
     }
     note(audit::HIT_X_FLOAT, cam.x + t_hit * d[0]);
     const float hx = (float)(cam.x + t_hit * d[0]);
     const ext hy = cam.y + t_hit * d[1];
-    double q = (double)(hy / sphere_radius);
+    double q = (double)(hy / SPHERE.size);
     q = q > 1 ? 1 : q < -1 ? -1 : q;
     const ext latitude = 128 * (ext)asin(q) + 128;
-    const ext longitude = fabsl(atan2((double)hz, (double)hx) * 256 / pi);
+    const ext longitude = ext_abs(atan2((double)hz, (double)hx) * 256 / pi);
     note(audit::LATITUDE_U, latitude);
     note(audit::LONGITUDE_V, longitude);
     t.cell = tex_coord{truncate_coord(latitude), truncate_coord(longitude)};
     return t;
 }
 
-tex_coord exact_cell(int scene, int x, int y)
+tex_coord exact_cell(scene_id scene, int x, int y)
 {
-    const vec3 d = view_ray(cam, x, y);
-    if (scene == SCENE_SPHERE)
-        return sphere_surface(cam, d, sphere_k(cam));
-    if (scene == SCENE_PLANES)
-        return planes_surface(cam, d);
-    return tunnel_surface(cam, d, tunnel_k(cam));
+    return truncate_point(scene_table[scene].ray(frame_of(scene_table[scene], cam), x, y));
+}
+
+// The audit build's cast of the scene's pixels.
+void audit_cast(scene_id scene, const pixel_set &pixels)
+{
+    switch (scene) {
+    case SCENE_TUNNEL:
+        audit::cast_tunnel(cam, pixels, grid);
+        break;
+    case SCENE_SPHERE:
+        audit::cast_sphere(cam, pixels, grid);
+        break;
+    default:
+        audit::cast_planes(cam, pixels, grid);
+        break;
+    }
 }
 
 // What a decision does with a value: the float it rounds to (its bits),
@@ -162,12 +173,12 @@ int64_t outcome(int decision, ext value)
     case audit::NEAR_POSITIVE:
         return value > 0;
     case audit::PLANE_U:
-        value = fabsl(value);
+        value = ext_abs(value);
         [[fallthrough]];
     case audit::TUBE_U:
     case audit::LATITUDE_U:
     case audit::LONGITUDE_V:
-        return fabsl(value) < 0x1p62L ? (int64_t)value : INT64_MIN;
+        return ext_abs(value) < 0x1p62L ? (int64_t)value : INT64_MIN;
     default: {
         const float f = (float)value;
         uint32_t bits;
@@ -194,11 +205,11 @@ struct tally {
 };
 
 tally *current;
-int current_scene;
+scene_id current_scene;
 
 // The order in which the cast takes its decisions: a later one is formed
 // from the outcomes of the earlier ones.
-std::vector<int> decision_order(int scene)
+std::vector<int> decision_order(scene_id scene)
 {
     std::vector<int> order = {audit::ROW_X,       audit::ROW_Y,       audit::ROW_Z,      audit::LENGTH,
                               audit::DIRECTION_X, audit::DIRECTION_Y, audit::DIRECTION_Z};
@@ -232,9 +243,9 @@ void record(const audit::ray_record &r)
         if (!want.seen[d] || !r.d[d].seen)
             continue;
         const ext v = r.d[d].v, X = want.X[d], W = r.d[d].widened;
-        if (!std::isfinite(r.d[d].v) || !std::isfinite(W))
+        if (!std::isfinite(r.d[d].v) || !std::isfinite(r.d[d].widened))
             break;
-        const ext diff = fabsl(v - X);
+        const ext diff = ext_abs(v - X);
         const double ratio = diff == 0 ? 0 : r.d[d].e > 0 ? (double)(diff / r.d[d].e) : INFINITY;
         t.worst[d] = std::fmax(t.worst[d], ratio);
         t.checked[d]++;
@@ -250,29 +261,29 @@ void record(const audit::ray_record &r)
     }
 }
 
-void cast_audited(int scene, int step, tally &t)
+void cast_audited(scene_id scene, int step, tally &t)
 {
     current = &t;
     current_scene = scene;
     audit::audit_sink = record;
-    const int columns = step == 1 ? VIEW_WIDTH : LATTICE_COLUMNS, rows = step == 1 ? VIEW_HEIGHT : LATTICE_ROWS;
-    audit::cast_pixels(scene, cam, 0, step, columns, 0, step, rows, grid);
+    audit_cast(scene, step == 1 ? VIEW_PIXELS : LATTICE_PIXELS);
     audit::audit_sink = nullptr;
 }
 
 // Every pixel of the one column x.
-void cast_audited_column(int scene, int x, tally &t)
+void cast_audited_column(scene_id scene, int x, tally &t)
 {
     current = &t;
     current_scene = scene;
     audit::audit_sink = record;
-    audit::cast_pixels(scene, cam, x, 1, 1, 0, 1, VIEW_HEIGHT, grid);
+    audit_cast(scene, pixel_set{x, 1, 1, 0, 1, VIEW_HEIGHT});
     audit::audit_sink = nullptr;
 }
 
 struct path_case {
     const char *name;
-    int scene, speed;
+    scene_id scene;
+    int speed;
     long skipped;
     int frames;
 };
@@ -296,7 +307,7 @@ const path_case path_cases[] = {
 
 // Aimed rays and views at ties: the same kinds as the cell-for-cell test.
 struct aimed_case {
-    int scene;
+    scene_id scene;
     vec3 camera, aim;
 };
 
@@ -332,7 +343,7 @@ void cast_constructed_ties(tally &t)
         if (px == 0)
             continue;
         const float m0 = (float)(1 / (ext)px);
-        const ext eta = fabsl((ext)m0 * px - 1);
+        const ext eta = ext_abs((ext)m0 * px - 1);
         if (!(eta > 0x1p-40L && eta < 0x1p-29L))
             continue;
         const float m2s[] = {16777216.0f, 16777218.0f};
@@ -385,8 +396,8 @@ void cast_constructed_ties(tally &t)
             float y = std::nextafter(std::nextafter((float)(256 - m * ((ext)d.y / d.z)), -1000.0f), -1000.0f);
             for (int step = 0; step < 5; step++, y = std::nextafter(y, 1000.0f)) {
                 cam.y = y;
-                const ext t_hit = (plane_height - (ext)cam.y) / d.y;
-                const ext off = fabsl(cam.z + t_hit * d.z - (16777216.0L + m));
+                const ext t_hit = (PLANES.size - (ext)cam.y) / d.y;
+                const ext off = ext_abs(cam.z + t_hit * d.z - (16777216.0L + m));
                 if (off > 0 && off < 0x1p-29L) {
                     cast_audited(SCENE_PLANES, LATTICE_STEP, t);
                     found++;
@@ -488,7 +499,7 @@ TEST_F(VectorAuditTest, ZeroBoundsStoreWrongCells)
         cam.y = c.camera.y;
         cam.z = c.camera.z;
         cam.matrix = mat3{{{0, 0, c.aim.x}, {0, 0, c.aim.y}, {0, 0, c.aim.z}}};
-        audit::cast_pixels(c.scene, cam, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
+        audit_cast(c.scene, VIEW_PIXELS);
         for (int x = 0; x < VIEW_WIDTH; x++)
             for (int y = 0; y < VIEW_HEIGHT; y++) {
                 const tex_coord want = exact_cell(c.scene, x, y), got = grid.cell[x][y];

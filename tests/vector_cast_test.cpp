@@ -18,29 +18,18 @@ namespace {
 
 bool cpu_has_vector_path() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 
-tex_coord exact_cell(int scene, const camera &cam, int x, int y)
-{
-    const vec3 d = view_ray(cam, x, y);
-    if (scene == SCENE_SPHERE)
-        return sphere_surface(cam, d, sphere_k(cam));
-    if (scene == SCENE_PLANES)
-        return planes_surface(cam, d);
-    return tunnel_surface(cam, d, tunnel_k(cam));
-}
-
 // Casts the lattice (step 8) or every pixel (step 1) with the vector path
 // and counts the cells that differ from the exact caster's; the first few
 // are reported.
-long mismatches(int scene, const camera &cam, int step, coord_grid &grid, const std::string &where)
+long mismatches(const scene_def &scene, const camera &cam, int step, coord_grid &grid, const std::string &where)
 {
-    const int columns = step == 1 ? VIEW_WIDTH : LATTICE_COLUMNS;
-    const int rows = step == 1 ? VIEW_HEIGHT : LATTICE_ROWS;
-    vector_cast::cast_pixels(scene, cam, 0, step, columns, 0, step, rows, grid);
+    const pixel_set &pixels = step == 1 ? VIEW_PIXELS : LATTICE_PIXELS;
+    scene.cast_vector(cam, pixels, grid);
     long wrong = 0;
-    for (int j = 0; j < rows; j++)
-        for (int i = 0; i < columns; i++) {
+    for (int j = 0; j < pixels.y_count; j++)
+        for (int i = 0; i < pixels.x_count; i++) {
             const int x = i * step, y = j * step;
-            const tex_coord want = exact_cell(scene, cam, x, y), got = grid.cell[x][y];
+            const tex_coord want = single_ray(scene, cam, x, y), got = grid.cell[x][y];
             if (got.u == want.u && got.v == want.v)
                 continue;
             if (wrong++ < 5)
@@ -64,21 +53,22 @@ protected:
 // lattice of every frame and every pixel of the first.
 struct path_case {
     const char *name;
-    int scene, speed;
+    const scene_def &scene;
+    int speed;
     long skipped;
     int frames;
 };
 
 const path_case path_cases[] = {
-    {"tunnel from the start", SCENE_TUNNEL, 15, 0, 60},
-    {"sphere inside", SCENE_SPHERE, 0, 0, 60},
-    {"sphere, leaving it", SCENE_SPHERE, 2, 250, 120},
-    {"sphere far outside", SCENE_SPHERE, 9, 3000, 40},
-    {"planes from the start", SCENE_PLANES, 15, 0, 60},
-    {"tunnel after 10^6 frames", SCENE_TUNNEL, 15, 1000000, 20},
-    {"tunnel after 3 * 10^7 frames at 255", SCENE_TUNNEL, 255, 30000000, 20},
-    {"planes after 10^7 frames at 255", SCENE_PLANES, 255, 10000000, 20},
-    {"sphere inside after 3 * 10^7 frames", SCENE_SPHERE, 0, 30000000, 20},
+    {"tunnel from the start", TUNNEL, 15, 0, 60},
+    {"sphere inside", SPHERE, 0, 0, 60},
+    {"sphere, leaving it", SPHERE, 2, 250, 120},
+    {"sphere far outside", SPHERE, 9, 3000, 40},
+    {"planes from the start", PLANES, 15, 0, 60},
+    {"tunnel after 10^6 frames", TUNNEL, 15, 1000000, 20},
+    {"tunnel after 3 * 10^7 frames at 255", TUNNEL, 255, 30000000, 20},
+    {"planes after 10^7 frames at 255", PLANES, 255, 10000000, 20},
+    {"sphere inside after 3 * 10^7 frames", SPHERE, 0, 30000000, 20},
 };
 
 TEST_F(VectorCastTest, CameraPathCellForCell)
@@ -104,7 +94,7 @@ TEST_F(VectorCastTest, CameraPathCellForCell)
 // are part of every such view.
 struct tie_case {
     const char *name;
-    int scene;
+    const scene_def &scene;
     vec3 camera;
     vec3 aim;      // every pixel's ray when set (aim_all_rays)
     vec3 angles;   // the orientation otherwise
@@ -113,38 +103,38 @@ struct tie_case {
 
 const tie_case tie_cases[] = {
     // Camera on the axis: b = 0, and dx = +-dy or dx = 0 exactly.
-    {"tube, axis camera, dx = dy", SCENE_TUNNEL, {0, 0, 5}, {1, 1, 1}, {}, true},
-    {"tube, axis camera, dx = -dy", SCENE_TUNNEL, {0, 0, 5}, {-1, 1, 0.5f}, {}, true},
-    {"tube, axis camera, dx = 0", SCENE_TUNNEL, {0, 0, 5}, {0, 1, 3}, {}, true},
-    {"tube, axis camera, dy = 0, toward -x", SCENE_TUNNEL, {0, 0, 5}, {-1, 0, 3}, {}, true},
-    {"tube, axis camera, turned view", SCENE_TUNNEL, {0, 0, 0}, {}, {0, 0, 0}, false},
-    {"tube, axis camera, quarter turn", SCENE_TUNNEL, {0, 0, 0}, {}, {0, 0, 1.5707964f}, false},
+    {"tube, axis camera, dx = dy", TUNNEL, {0, 0, 5}, {1, 1, 1}, {}, true},
+    {"tube, axis camera, dx = -dy", TUNNEL, {0, 0, 5}, {-1, 1, 0.5f}, {}, true},
+    {"tube, axis camera, dx = 0", TUNNEL, {0, 0, 5}, {0, 1, 3}, {}, true},
+    {"tube, axis camera, dy = 0, toward -x", TUNNEL, {0, 0, 5}, {-1, 0, 3}, {}, true},
+    {"tube, axis camera, turned view", TUNNEL, {0, 0, 0}, {}, {0, 0, 0}, false},
+    {"tube, axis camera, quarter turn", TUNNEL, {0, 0, 0}, {}, {0, 0, 1.5707964f}, false},
     // The line x = 256 touches the wall: D = 0 exactly.
-    {"tube, tangent", SCENE_TUNNEL, {256, -300, 1000.5f}, {0, 1, 0}, {}, true},
-    {"tube, camera on the wall", SCENE_TUNNEL, {256, 0, 7}, {}, {0.3f, 0.2f, 0.1f}, false},
-    {"tube, hz on integers", SCENE_TUNNEL, {80, 40, 15}, {1, 0.5f, 0}, {}, true},
-    {"sphere, centre, identity", SCENE_SPHERE, {0, 0, 0}, {}, {0, 0, 0}, false},
+    {"tube, tangent", TUNNEL, {256, -300, 1000.5f}, {0, 1, 0}, {}, true},
+    {"tube, camera on the wall", TUNNEL, {256, 0, 7}, {}, {0.3f, 0.2f, 0.1f}, false},
+    {"tube, hz on integers", TUNNEL, {80, 40, 15}, {1, 0.5f, 0}, {}, true},
+    {"sphere, centre, identity", SPHERE, {0, 0, 0}, {}, {0, 0, 0}, false},
     // Poles: hy = +-r, q = +-1 and the clamp; the polar axis hx = hz = 0.
-    {"sphere, north pole", SCENE_SPHERE, {0, 0, 0}, {0, 1, 0}, {}, true},
-    {"sphere, south pole", SCENE_SPHERE, {0, 0, 0}, {0, -1, 0}, {}, true},
-    {"sphere, near the pole", SCENE_SPHERE, {0, 0, 0}, {1e-4f, 1, 0}, {}, true},
-    {"sphere, looking up the axis", SCENE_SPHERE, {0, 0, 0}, {}, {1.5707964f, 0, 0}, false},
-    {"sphere, |q| near 1 from off centre", SCENE_SPHERE, {30, 20, 10}, {}, {1.45f, 0.2f, 0.1f}, false},
+    {"sphere, north pole", SPHERE, {0, 0, 0}, {0, 1, 0}, {}, true},
+    {"sphere, south pole", SPHERE, {0, 0, 0}, {0, -1, 0}, {}, true},
+    {"sphere, near the pole", SPHERE, {0, 0, 0}, {1e-4f, 1, 0}, {}, true},
+    {"sphere, looking up the axis", SPHERE, {0, 0, 0}, {}, {1.5707964f, 0, 0}, false},
+    {"sphere, |q| near 1 from off centre", SPHERE, {30, 20, 10}, {}, {1.45f, 0.2f, 0.1f}, false},
     // The camera on the sphere: k = 0 and a near root of exactly 0.
-    {"sphere, camera on the surface", SCENE_SPHERE, {0, 0, 600}, {}, {0, 0, 0}, false},
-    {"sphere, camera on the surface, turned", SCENE_SPHERE, {0, 0, 600}, {}, {0, 3.1415927f, 0}, false},
-    {"sphere, tangent from outside", SCENE_SPHERE, {600, 0, -700}, {0, 0, 1}, {}, true},
-    {"sphere, outside, behind the camera", SCENE_SPHERE, {0, 0, 700}, {}, {0, 0, 0}, false},
-    {"sphere, equator, hx = 0", SCENE_SPHERE, {0, 0, 0}, {0, 0, 1}, {}, true},
-    {"sphere, meridian toward -x", SCENE_SPHERE, {0, 0, 0}, {-1, 0, 0}, {}, true},
+    {"sphere, camera on the surface", SPHERE, {0, 0, 600}, {}, {0, 0, 0}, false},
+    {"sphere, camera on the surface, turned", SPHERE, {0, 0, 600}, {}, {0, 3.1415927f, 0}, false},
+    {"sphere, tangent from outside", SPHERE, {600, 0, -700}, {0, 0, 1}, {}, true},
+    {"sphere, outside, behind the camera", SPHERE, {0, 0, 700}, {}, {0, 0, 0}, false},
+    {"sphere, equator, hx = 0", SPHERE, {0, 0, 0}, {0, 0, 1}, {}, true},
+    {"sphere, meridian toward -x", SPHERE, {0, 0, 0}, {-1, 0, 0}, {}, true},
     // dy = +0 and -0, rays near and along the horizon.
-    {"planes, dy = +0", SCENE_PLANES, {3, 0, 4}, {1, 0, 1}, {}, true},
-    {"planes, dy = -0", SCENE_PLANES, {3, 0, 4}, {1, -0.0f, 1}, {}, true},
-    {"planes, nearly horizontal", SCENE_PLANES, {3, 0, 4}, {1, 1e-6f, 1}, {}, true},
-    {"planes, horizon across the view", SCENE_PLANES, {0.5f, 0, 0}, {}, {0, 0, 0}, false},
-    {"planes, horizon, turned", SCENE_PLANES, {-7.25f, 12, 100}, {}, {0.02f, 0.7f, 0.3f}, false},
-    {"planes, hz on integers", SCENE_PLANES, {2.5f, 0, 40}, {1, 1, 0}, {}, true},
-    {"planes, straight up", SCENE_PLANES, {-3.75f, 100, 65536}, {0, 1, 0}, {}, true},
+    {"planes, dy = +0", PLANES, {3, 0, 4}, {1, 0, 1}, {}, true},
+    {"planes, dy = -0", PLANES, {3, 0, 4}, {1, -0.0f, 1}, {}, true},
+    {"planes, nearly horizontal", PLANES, {3, 0, 4}, {1, 1e-6f, 1}, {}, true},
+    {"planes, horizon across the view", PLANES, {0.5f, 0, 0}, {}, {0, 0, 0}, false},
+    {"planes, horizon, turned", PLANES, {-7.25f, 12, 100}, {}, {0.02f, 0.7f, 0.3f}, false},
+    {"planes, hz on integers", PLANES, {2.5f, 0, 40}, {1, 1, 0}, {}, true},
+    {"planes, straight up", PLANES, {-3.75f, 100, 65536}, {0, 1, 0}, {}, true},
 };
 
 TEST_F(VectorCastTest, TiesAndEdgesCellForCell)
@@ -165,9 +155,8 @@ TEST_F(VectorCastTest, TinyMatrixEntriesCellForCell)
 {
     cam.matrix = mat3{{{1, 0x1p-60f, 0}, {0, 1, -0x1p-50f}, {0, 0, 1}}};
     set_camera(10, 20, 30);
-    const int scenes[] = {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES};
-    for (int scene : scenes)
-        EXPECT_EQ(mismatches(scene, cam, LATTICE_STEP, grid, "tiny entries, scene " + std::to_string(scene)), 0);
+    for (const scene_def &scene : scene_table)
+        EXPECT_EQ(mismatches(scene, cam, LATTICE_STEP, grid, std::string("tiny entries, ") + scene.name), 0);
 }
 
 // The vector path assumes the library's atan2 and asin within

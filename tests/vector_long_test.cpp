@@ -8,6 +8,7 @@
 
 #include "core/camera.h"
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_cast.h"
@@ -22,17 +23,18 @@ const int VIEWS_PER_STATE = 100;
 
 struct long_path {
     const char *name;
-    int scene, speed;
+    const scene_def &scene;
+    int speed;
     long lead_in;
 };
 
 // Each path is cast from four states: its start and after 10^6, 10^7 and
 // 3 * 10^7 frames; from each, VIEWS_PER_STATE whole views, 7 frames apart.
 const long_path paths[] = {
-    {"tunnel", SCENE_TUNNEL, 15, 0},
-    {"sphere_inside", SCENE_SPHERE, 0, 0},
-    {"sphere_outside", SCENE_SPHERE, 2, 350},
-    {"planes", SCENE_PLANES, 15, 0},
+    {"tunnel", TUNNEL, 15, 0},
+    {"sphere_inside", SPHERE, 0, 0},
+    {"sphere_outside", SPHERE, 2, 350},
+    {"planes", PLANES, 15, 0},
 };
 
 class VectorLongTest : public ::testing::TestWithParam<long_path> {};
@@ -53,14 +55,11 @@ TEST_P(VectorLongTest, EveryPixelOfManyFramesCellForCell)
         for (int view = 0; view < VIEWS_PER_STATE; view++) {
             for (int f = 0; f < 7; f++)
                 step_camera(cam, speed);
-            vector_cast::cast_pixels(p.scene, cam, 0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT, grid);
-            const float k = p.scene == SCENE_SPHERE ? sphere_k(cam) : tunnel_k(cam);
+            p.scene.cast_vector(cam, VIEW_PIXELS, grid);
+            const scene_frame frame = frame_of(p.scene, cam);
             for (int y = 0; y < VIEW_HEIGHT; y++)
                 for (int x = 0; x < VIEW_WIDTH; x++) {
-                    const vec3 d = view_ray(cam, x, y);
-                    const tex_coord want = p.scene == SCENE_SPHERE   ? sphere_surface(cam, d, k)
-                                           : p.scene == SCENE_PLANES ? planes_surface(cam, d)
-                                                                     : tunnel_surface(cam, d, k);
+                    const tex_coord want = truncate_point(p.scene.ray(frame, x, y));
                     const tex_coord got = grid.cell[x][y];
                     rays++;
                     if (got.u != want.u || got.v != want.v) {

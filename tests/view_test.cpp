@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
@@ -175,68 +176,50 @@ TEST(Normalize, ThreeFourZero)
 
 class LatticeWalkTest : public CameraTest {};
 
-struct caster_case {
-    const char *name;
-    void (*cast)(const camera &, coord_grid &);
-};
 
-const caster_case casters[] = {
-    {"tunnel", cast_tunnel},
-    {"sphere", cast_sphere},
-    {"planes", cast_planes},
-};
 
 // Two casts over grids filled with different sentinels: a lattice cell
 // that was written holds the same value after both, a cell that was not
-// written keeps its sentinel.
+// written keeps its sentinel; both by the extended caster of each scene
+// and by cast_lattice, whichever code it takes.
 TEST_F(LatticeWalkTest, WritesExactlyTheLatticeCells)
 {
     const tex_coord sentinels[2] = {{0xABCD, 0x1234}, {0x5A5A, 0xC3C3}};
     set_camera(80, 40, 15);
     make_view_matrix(cam.matrix, first_angles[0], first_angles[1], first_angles[2]);
     static coord_grid first_pass;
-    for (const caster_case &c : casters) {
-        for (int pass = 0; pass < 2; pass++) {
-            fill_grid(sentinels[pass]);
-            c.cast(cam, grid);
-            if (pass == 0)
-                first_pass = grid;
-        }
-        int lattice_written = 0, others_untouched = 0;
-        for (int x = 0; x < GRID_COLUMNS; x++)
-            for (int y = 0; y < GRID_ROWS; y++) {
-                const tex_coord now = grid.cell[x][y], before = first_pass.cell[x][y];
-                if (is_lattice_cell(x, y)) {
-                    const bool same = now.u == before.u && now.v == before.v;
-                    EXPECT_TRUE(same) << c.name << ": lattice cell " << x << "," << y << " not written";
-                    lattice_written += same;
-                } else {
-                    const bool kept = now.u == sentinels[1].u && now.v == sentinels[1].v &&
-                                      before.u == sentinels[0].u && before.v == sentinels[0].v;
-                    EXPECT_TRUE(kept) << c.name << ": cell " << x << "," << y << " written";
-                    others_untouched += kept;
-                    if (!kept)
-                        return;
-                }
+    for (const scene_def &scene : scene_table)
+        for (bool extended : {true, false}) {
+            const std::string name = std::string(scene.name) + (extended ? ", extended" : ", cast_lattice");
+            for (int pass = 0; pass < 2; pass++) {
+                fill_grid(sentinels[pass]);
+                if (extended)
+                    scene.cast(frame_of(scene, cam), LATTICE_PIXELS, grid);
+                else
+                    cast_lattice(scene, cam, grid);
+                if (pass == 0)
+                    first_pass = grid;
             }
-        EXPECT_EQ(lattice_written, LATTICE_COLUMNS * LATTICE_ROWS) << c.name;
-        EXPECT_EQ(others_untouched, GRID_COLUMNS * GRID_ROWS - LATTICE_COLUMNS * LATTICE_ROWS) << c.name;
-    }
-}
-
-TEST_F(LatticeWalkTest, CastLatticeDispatchesOnTheScene)
-{
-    const int scenes[] = {SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES};
-    set_camera(80, 40, 15);
-    make_view_matrix(cam.matrix, first_angles[0], first_angles[1], first_angles[2]);
-    static coord_grid direct;
-    for (int i = 0; i < 3; i++) {
-        casters[i].cast(cam, grid);
-        direct = grid;
-        std::memset(&grid, 0, sizeof grid);
-        cast_lattice(scenes[i], cam, grid);
-        EXPECT_EQ(std::memcmp(&grid, &direct, sizeof grid), 0) << casters[i].name;
-    }
+            int lattice_written = 0, others_untouched = 0;
+            for (int x = 0; x < GRID_COLUMNS; x++)
+                for (int y = 0; y < GRID_ROWS; y++) {
+                    const tex_coord now = grid.cell[x][y], before = first_pass.cell[x][y];
+                    if (is_lattice_cell(x, y)) {
+                        const bool same = now.u == before.u && now.v == before.v;
+                        EXPECT_TRUE(same) << name << ": lattice cell " << x << "," << y << " not written";
+                        lattice_written += same;
+                    } else {
+                        const bool kept = now.u == sentinels[1].u && now.v == sentinels[1].v &&
+                                          before.u == sentinels[0].u && before.v == sentinels[0].v;
+                        EXPECT_TRUE(kept) << name << ": cell " << x << "," << y << " written";
+                        others_untouched += kept;
+                        if (!kept)
+                            return;
+                    }
+                }
+            EXPECT_EQ(lattice_written, LATTICE_COLUMNS * LATTICE_ROWS) << name;
+            EXPECT_EQ(others_untouched, GRID_COLUMNS * GRID_ROWS - LATTICE_COLUMNS * LATTICE_ROWS) << name;
+        }
 }
 
 } // namespace

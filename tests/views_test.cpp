@@ -17,29 +17,16 @@
 
 namespace {
 
-// One ray d of the scene, cast on its own.
-tex_coord single_ray(int scene, const camera &cam, const vec3 &d)
-{
-    if (scene == SCENE_SPHERE)
-        return sphere_surface(cam, d, sphere_k(cam));
-    if (scene == SCENE_PLANES)
-        return planes_surface(cam, d);
-    return tunnel_surface(cam, d, tunnel_k(cam));
-}
-
 // A scene from the driver's start: its key before the first frame, a speed,
 // and a number of frames to bring the camera somewhere worth looking.
 struct scene_case {
     const char *name;
-    key_state entry_keys;
+    key_mask entry_keys;
     int speed;
     int lead_in;
 };
 
-const key_state NONE{};
-const key_state F2{false, true, false, false, false, false, false};
-const key_state F3{false, false, true, false, false, false, false};
-const key_state F2_BACKSPACE{false, true, false, true, false, false, false};
+const key_mask NONE = 0, F2 = KEY_BIT_F2, F3 = KEY_BIT_F3, F2_BACKSPACE = KEY_BIT_F2 | KEY_BIT_BACKSPACE;
 
 const scene_case scenes[] = {
     {"tunnel", NONE, 15, 40},
@@ -55,10 +42,10 @@ protected:
     void start(const scene_case &c)
     {
         start_run(*run);
-        apply_controls(*run, c.entry_keys);
+        apply_keys(*run, c.entry_keys);
         run->speed = (uint8_t)c.speed;
         for (int f = 0; f < c.lead_in; f++)
-            step_camera(run->cam, run->speed);
+            skip_frame(*run);
     }
 
     std::unique_ptr<run_state> run = fresh_run();
@@ -75,8 +62,8 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
     for (const scene_case &c : scenes) {
         start(c);
         const camera &cam = run->cam;
-        cast_lattice(run->scene, cam, run->grids.lattice);
-        cast_exact_view(run->scene, cam, run->grids.exact);
+        cast_lattice(*run->scene, cam, run->grids.lattice);
+        cast_exact_view(*run->scene, cam, run->grids.exact);
         int misses = 0;
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
             for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP) {
@@ -86,7 +73,7 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
                 misses += cast.u == 0 && cast.v == 0;
             }
         for (const auto &p : pixels) {
-            const tex_coord want = single_ray(run->scene, cam, view_ray(cam, p[0], p[1]));
+            const tex_coord want = single_ray(*run->scene, cam, p[0], p[1]);
             const tex_coord got = run->grids.exact.cell[p[0]][p[1]];
             EXPECT_EQ(got.u, want.u) << c.name << " pixel " << p[0] << "," << p[1];
             EXPECT_EQ(got.v, want.v) << c.name << " pixel " << p[0] << "," << p[1];
@@ -102,7 +89,7 @@ TEST_F(ExactViewTest, EveryPixelHoldsItsOwnRay)
 TEST_F(ExactViewTest, FirstFrameCornerPixel)
 {
     step_camera(run->cam, run->speed);
-    cast_exact_view(SCENE_TUNNEL, run->cam, run->grids.exact);
+    cast_exact_view(TUNNEL, run->cam, run->grids.exact);
     EXPECT_EQ(run->grids.exact.cell[0][0].u, 209);
     EXPECT_EQ(run->grids.exact.cell[0][0].v, 236);
 }
@@ -118,7 +105,7 @@ TEST_F(ExactViewTest, WritesOnlyTheVisibleCellsOfItsGrid)
         for (auto &column : exact.cell)
             for (auto &cell : column)
                 cell = mark;
-        cast_exact_view(run->scene, run->cam, exact);
+        cast_exact_view(*run->scene, run->cam, exact);
         int marked_visible = 0, unmarked_edge = 0;
         for (int x = 0; x < GRID_COLUMNS; x++)
             for (int y = 0; y < GRID_ROWS; y++) {
@@ -203,21 +190,19 @@ protected:
         fnv1a picture, lattice;
         start_run(*run);
         run->view = view;
-        apply_controls(*run, c.entry_keys);
+        apply_keys(*run, c.entry_keys);
         for (int f = 0; f < RUN_FRAMES; f++) {
-            draw_view_frame(*run, frame->rows);
+            step_frame(*run, frame->rows);
             picture.frame(frame->rows);
             for (const auto &row : frame->pixels)
                 for (uint8_t index : row)
                     h.largest_index = index > h.largest_index ? index : h.largest_index;
             lattice.bytes(&run->grids.lattice, sizeof run->grids.lattice);
             lattice.bytes(&run->cam, sizeof run->cam);
-            const int settings[] = {run->speed, run->scene, run->thumbnail};
+            const int settings[] = {run->speed, run->scene->id, run->thumbnail};
             lattice.bytes(settings, sizeof settings);
             // A key after the first frame: the controls act in every view.
-            key_state keys{};
-            keys.plus_pad = f == 0;
-            apply_controls(*run, keys);
+            apply_keys(*run, f == 0 ? KEY_BIT_PLUS_PAD : 0);
         }
         h.picture = picture.h;
         h.lattice = lattice.h;
@@ -258,40 +243,48 @@ TEST_F(ViewRunTest, PicturesPinnedAndLatticeRunUntouched)
     }
 }
 
-// With the thumbnail on, the exact view's dots are the exact cells' texels
-// and the error view's dots the error classes of the pixels (8i, 8j); every
-// other pixel is the picture without the thumbnail.
+// With the thumbnail on, the lattice view's dots are the texels of the
+// lattice cells (8i, 8j) as the fill left them, the exact view's those of
+// the exact cells and the error view's the error classes of the pixels
+// (8i, 8j); every other pixel is the picture without the thumbnail.
 TEST_F(ViewRunTest, ThumbnailsReadTheirViewsCells)
 {
     for (int f = 0; f < 20; f++)
-        step_camera(run->cam, run->speed);
-    cast_frame(*run);
-    cast_exact_view(run->scene, run->cam, run->grids.exact);
-    const frame_grids &g = run->grids;
-    for (int view : {VIEW_EXACT, VIEW_ERROR}) {
+        skip_frame(*run);
+    auto bare_run = std::make_unique<run_state>();
+    std::unique_ptr<test_frame> bare(new test_frame);
+    for (int view : {VIEW_LATTICE, VIEW_EXACT, VIEW_ERROR}) {
         run->view = view;
-        run->thumbnail = false;
-        compose_view(*run, frame->rows);
-        std::vector<uint8_t> bare(&frame->pixels[0][0], &frame->pixels[0][0] + sizeof frame->pixels);
-        run->thumbnail = true;
-        compose_view(*run, frame->rows);
-        int wrong_dots = 0, changed_elsewhere = 0, differs_from_lattice_dot = 0;
+        *bare_run = *run;
+        bare_run->thumbnail = false;
+        step_frame(*bare_run, bare->rows);
+        auto shown = std::make_unique<run_state>();
+        *shown = *run;
+        step_frame(*shown, frame->rows);
+        const frame_grids &g = shown->grids;
+        int wrong_dots = 0, changed_elsewhere = 0, corner_changed = 0, differs_from_lattice_dot = 0;
         for (int y = 0; y < VIEW_HEIGHT; y++)
             for (int x = 0; x < VIEW_WIDTH; x++) {
                 const uint8_t got = frame->pixels[y][x];
                 if (x < 40 && y < 25) {
                     const tex_coord l = g.lattice.cell[8 * x][8 * y], e = g.exact.cell[8 * x][8 * y];
-                    const int want = view == VIEW_EXACT ? texel(e) : error_class(l, e);
+                    const int want = view == VIEW_LATTICE ? texel(l)
+                                     : view == VIEW_EXACT ? texel(e)
+                                                          : error_class(l, e);
                     wrong_dots += got != want;
+                    corner_changed += got != bare->pixels[y][x];
                     differs_from_lattice_dot += want != texel(l);
-                    EXPECT_EQ(bare[(8 * y) * VIEW_WIDTH + 8 * x], want) << "view " << view;
+                    EXPECT_EQ(bare->pixels[8 * y][8 * x], want) << "view " << view;
                 } else {
-                    changed_elsewhere += got != bare[y * VIEW_WIDTH + x];
+                    changed_elsewhere += got != bare->pixels[y][x];
                 }
             }
         EXPECT_EQ(wrong_dots, 0) << "view " << view;
         EXPECT_EQ(changed_elsewhere, 0) << "view " << view;
-        EXPECT_GT(differs_from_lattice_dot, 0) << "view " << view;
+        EXPECT_GT(corner_changed, 0) << "view " << view;
+        if (view != VIEW_LATTICE) {
+            EXPECT_GT(differs_from_lattice_dot, 0) << "view " << view;
+        }
     }
 }
 

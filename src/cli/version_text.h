@@ -4,8 +4,7 @@
 #include <cstdio>
 
 // The arithmetic of this build's extended-precision casts: "x87", the
-// 80-bit long double of the x87 unit.  (A build with a software float of
-// its own answers with that one's name.)
+// 80-bit long double of the x87 unit, or "soft", soft_ext in integers.
 const char *build_arithmetic();
 
 // "PROGRAM VERSION" and the copyright and licence lines, in the GNU form.

@@ -16,18 +16,12 @@ const char *fill_name(int fill)
     return fill == FILL_SHARP ? "sharp" : "demo";
 }
 
-static const char *scene_name(int scene)
-{
-    static const char *const names[] = {"?", "tunnel", "sphere", "planes"};
-    return scene >= SCENE_TUNNEL && scene <= SCENE_PLANES ? names[scene] : names[0];
-}
-
 void measure_frame(frame_figures &figures, quality_totals &scratch, const run_state &run, long frame, long rays)
 {
     clear_quality(scratch);
     add_quality_frame(scratch, run.grids.lattice, run.grids.exact);
     figures.frame = frame;
-    figures.scene = scene_name(run.scene);
+    figures.scene = run.scene->name;
     figures.view = run.view;
     figures.fill = run.fill;
     figures.threshold = run.threshold;

@@ -16,7 +16,7 @@ struct frame_state {
     // Where the frame is: the path.
     camera cam;
     uint8_t speed;
-    int scene;
+    const scene_def *scene;
     // How it is drawn.
     bool thumbnail;
     int view, fill, threshold;

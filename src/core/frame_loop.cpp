@@ -1,61 +1,94 @@
-// The controls and the frames of the frame loop.
+// The frame step and the keys of the frame loop.
 #include "core/frame_loop.h"
 
 #include <cstdio>
 
+#include "core/composition.h"
+#include "core/fill_and_compose.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
+#include "core/scenes/exact_view.h"
 #include "core/scenes/scenes.h"
+#include "core/views.h"
 
-void cast_lattice(run_state &run)
+// The lattice picture's grid, cast and, with the sharp fill, filled.  The
+// demo's fill is left to compose_view, which can fuse it with the
+// composition.
+static long cast_lattice_picture(run_state &run, const scene_def &scene)
+{
+    frame_grids &g = run.grids;
+    if (run.fill == FILL_SHARP)
+        return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
+    cast_lattice(scene, run.cam, g.lattice);
+    return LATTICE_RAYS;
+}
+
+// The demo's fill of the lattice grid and the picture of the run's view.
+// The lattice view with the demo's fill fills and composes in one pass;
+// every other view needs the filled grid before it can compose.
+static void compose_view(run_state &run, uint8_t *const *rows)
+{
+    frame_grids &g = run.grids;
+    const bool demo_fill = run.fill == FILL_DEMO;
+    if (run.view == VIEW_LATTICE) {
+        if (demo_fill)
+            fill_and_compose(g.lattice, rows);
+        else
+            compose_grid(g.lattice, rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(g.lattice, dots_into(rows));
+        return;
+    }
+    if (demo_fill)
+        interpolate_grid(g.lattice);
+    if (run.view == VIEW_EXACT) {
+        compose_grid(g.exact, rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(g.exact, dots_into(rows));
+    } else {
+        compose_error_frame(g.lattice, g.exact, rows);
+        if (run.thumbnail)
+            draw_error_thumbnail(g.lattice, g.exact, dots_into(rows));
+    }
+}
+
+long step_frame(run_state &run, uint8_t *const *rows)
 {
     step_camera(run.cam, run.speed);
-    cast_lattice(run.scene, run.cam, run.grids.lattice);
+    // The scene is chosen once: every cast of the frame is of this one.
+    const scene_def &scene = *run.scene;
+    const long rays = cast_lattice_picture(run, scene);
+    if (run.view != VIEW_LATTICE || run.exact_every_frame)
+        cast_exact_view(scene, run.cam, run.grids.exact);
+    compose_view(run, rows);
+    return rays;
 }
 
-void cast_frame(run_state &run)
+void skip_frame(run_state &run)
 {
-    cast_lattice(run);
-    interpolate_grid(run.grids.lattice);
+    step_camera(run.cam, run.speed);
 }
 
-bool apply_controls(run_state &run, const key_state &keys)
+// The keys that act in every frame they are held.
+static void apply_held_keys(run_state &run, key_mask down)
 {
-    if (keys.f1)
-        run.scene = SCENE_TUNNEL;
-    if (keys.f2) {
+    if (down & KEY_BIT_F1)
+        run.scene = &TUNNEL;
+    if (down & KEY_BIT_F2) {
         // Only the forward motion starts again; the sideways path and the
         // turning go on.
-        run.scene = SCENE_SPHERE;
+        run.scene = &SPHERE;
         run.speed = 0;
         run.cam.z = 0.0f;
     }
-    if (keys.f3)
-        run.scene = SCENE_PLANES;
-    if (keys.backspace)
+    if (down & KEY_BIT_F3)
+        run.scene = &PLANES;
+    if (down & KEY_BIT_BACKSPACE)
         run.thumbnail = !run.thumbnail;
-    if (keys.plus_pad)
+    if (down & KEY_BIT_PLUS_PAD)
         run.speed = (uint8_t)(run.speed + 1);
-    if (keys.minus_pad)
+    if (down & KEY_BIT_MINUS_PAD)
         run.speed = (uint8_t)(run.speed - 1);
-    return keys.esc;
-}
-
-// The once-per-press rule of the newer keys: true at the first poll that
-// finds the key down after one that found it up.
-static bool pressed(bool &was_down, bool down)
-{
-    const bool press = down && !was_down;
-    was_down = down;
-    return press;
-}
-
-bool apply_view_key(run_state &run, bool f4_down)
-{
-    if (!pressed(run.f4_was_down, f4_down))
-        return false;
-    run.view = (run.view + 1) % VIEW_COUNT;
-    return true;
 }
 
 int doubled_threshold(int threshold)
@@ -72,16 +105,23 @@ int halved_threshold(int threshold)
     return threshold > 1 ? threshold / 2 : 1;
 }
 
-bool apply_fill_keys(run_state &run, bool f5_down, bool asterisk_down, bool slash_down)
+key_outcome apply_keys(run_state &run, key_mask down)
 {
-    const int fill = run.fill, threshold = run.threshold;
-    if (pressed(run.f5_was_down, f5_down))
+    // The once-per-press keys act on the edge from up to down.
+    const key_mask pressed = down & ~run.keys_before & ONCE_PER_PRESS_KEYS;
+    run.keys_before = down;
+    apply_held_keys(run, down & ~ONCE_PER_PRESS_KEYS);
+    const int view = run.view, fill = run.fill, threshold = run.threshold;
+    if (pressed & KEY_BIT_F4)
+        run.view = (run.view + 1) % VIEW_COUNT;
+    if (pressed & KEY_BIT_F5)
         run.fill = run.fill == FILL_DEMO ? FILL_SHARP : FILL_DEMO;
-    if (pressed(run.asterisk_was_down, asterisk_down))
+    if (pressed & KEY_BIT_ASTERISK)
         run.threshold = halved_threshold(run.threshold);
-    if (pressed(run.slash_was_down, slash_down))
+    if (pressed & KEY_BIT_SLASH_PAD)
         run.threshold = doubled_threshold(run.threshold);
-    return run.fill != fill || run.threshold != threshold;
+    return key_outcome{(down & KEY_BIT_ESC) != 0, run.view != view,
+                       run.fill != fill || run.threshold != threshold};
 }
 
 void fill_title(const run_state &run, char *title, int size)
@@ -93,14 +133,4 @@ void fill_title(const run_state &run, char *title, int size)
         std::snprintf(title, size, "raylattice - %s fill, T none", fill);
     else
         std::snprintf(title, size, "raylattice - %s fill, T %d", fill, run.threshold);
-}
-
-long cast_frame_filled(run_state &run)
-{
-    if (run.fill != FILL_SHARP) {
-        cast_frame(run);
-        return LATTICE_RAYS;
-    }
-    step_camera(run.cam, run.speed);
-    return sharp_fill(run.scene, run.cam, run.threshold, run.grids.sharp, run.grids.lattice);
 }

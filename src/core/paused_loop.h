@@ -16,22 +16,16 @@
 
 #include "core/frame_history.h"
 #include "core/frame_loop.h"
+#include "core/keys.h"
 #include "core/pause.h"
 #include "core/run_state.h"
-
-// The keys of one poll.
-struct loop_keys {
-    key_state held;  // F1, F2, F3, Backspace, keypad + and -, Esc
-    bool f4, f5, asterisk, slash;
-    pause_keys pause;
-};
 
 struct paused_loop {
     pause_state pause;
     long shown;            // the frame in the frame buffer, -1 before the first
     long rays;             // the rays its fill cast
     bool drawing_changed;  // a key changed how frames are drawn in this pause
-    loop_keys before;      // the keys at the previous poll
+    key_mask before;       // the frame's keys at the previous poll
     frame_history history;
 };
 
@@ -56,7 +50,8 @@ struct loop_outcome {
     bool fill_changed;  // the fill or T, which the title shows
 };
 
-// The poll after a frame was shown, at time `now`: the keys act and rows
-// get the frame to show next, if it is another.
-loop_outcome after_poll(paused_loop &loop, run_state &run, const loop_keys &keys, int64_t now,
+// The poll after a frame was shown, at time `now`: the keys that change
+// a frame (core/keys.h) and the pause's keys act, and rows get the frame
+// to show next, if it is another.
+loop_outcome after_poll(paused_loop &loop, run_state &run, key_mask down, const pause_keys &pause, int64_t now,
                         uint8_t *const *rows);

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-// All intermediate arithmetic is carried in the x87 80-bit format (64-bit
-// significand); values are rounded to float only where the code says so,
-// because those rounding points decide the integer u and v of a ray.
-typedef long double ext;
+// All intermediate arithmetic is carried in ext, the x87 80-bit format
+// (64-bit significand); values are rounded to float only where the code
+// says so, because those rounding points decide the integer u and v of a
+// ray.
+#include "core/ext/extended.h"
 
 struct vec3 {
     float x, y, z;
@@ -41,9 +42,3 @@ enum {
 struct coord_grid {
     tex_coord cell[GRID_COLUMNS][GRID_ROWS];
 };
-
-enum { SCENE_TUNNEL = 1, SCENE_SPHERE = 2, SCENE_PLANES = 3 };
-
-inline constexpr int tunnel_radius = 256;
-inline constexpr int plane_height = 256;
-inline constexpr int sphere_radius = 600;

@@ -7,13 +7,13 @@ void start_run(run_state &run)
 {
     run.cam = start_camera();
     run.speed = 15;
-    run.scene = SCENE_TUNNEL;
+    run.scene = &TUNNEL;
     run.thumbnail = true;
     run.view = VIEW_LATTICE;
     run.fill = FILL_DEMO;
     run.threshold = DEFAULT_REFINE;
     run.exact_every_frame = false;
-    run.f4_was_down = run.f5_was_down = run.asterisk_was_down = run.slash_was_down = false;
+    run.keys_before = 0;
     // Cleared in place: a value-initialised copy would not fit a small
     // stack.  Column 320 and row 200 outside the lattice are never written,
     // and stay as cleared here.

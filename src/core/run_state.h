@@ -6,7 +6,9 @@
 
 #include "core/camera.h"
 #include "core/interp/sharp_fill.h"
+#include "core/keys.h"
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 
 // The three pictures of a frame (views.h draws them).
 enum { VIEW_LATTICE, VIEW_EXACT, VIEW_ERROR, VIEW_COUNT };
@@ -30,7 +32,7 @@ struct frame_grids {
 struct run_state {
     camera cam;
     uint8_t speed;         // forward step of the camera per frame, wraps mod 256
-    int scene;             // SCENE_TUNNEL, SCENE_SPHERE or SCENE_PLANES
+    const scene_def *scene;  // an entry of scene_table
     bool thumbnail;        // the lattice thumbnail in the top-left corner
     // What is drawn, never where the camera goes: the view, the fill and
     // the sharp fill's threshold.
@@ -39,8 +41,8 @@ struct run_state {
     int threshold;         // the sharp fill's T: 1 to 256, or REFINE_NONE
     // The exact grid cast in every view, for figures taken over the frames.
     bool exact_every_frame;
-    // The once-per-press keys as found at the previous poll.
-    bool f4_was_down, f5_was_down, asterisk_was_down, slash_was_down;
+    // The keys down at the previous poll, for the once-per-press rule.
+    key_mask keys_before;
     frame_grids grids;
 };
 

@@ -1,6 +1,7 @@
 // The colour tables of the views' pictures.
 #include "core/view_colours.h"
 
+#include "core/run_state.h"
 #include "core/views.h"
 
 int view_colour_count(int view, bool levels)

@@ -8,8 +8,6 @@
 #include <cstdlib>
 
 #include "core/composition.h"
-#include "core/scenes/exact_view.h"
-#include "core/frame_loop.h"
 #include "core/raylattice.h"
 
 // The error view's colour indices, from no error to a large one.
@@ -60,56 +58,4 @@ inline void draw_error_thumbnail(const coord_grid &lattice, const coord_grid &ex
     for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
             put_dot(x / LATTICE_STEP, y / LATTICE_STEP, error_class(lattice.cell[x][y], exact.cell[x][y]));
-}
-
-// The picture of the frame just cast in the run's view.  The exact and
-// error views need the exact grid cast for this frame (draw_view_frame
-// does it); the lattice grid holds the lattice picture's cells in every
-// view.
-template <class PutDot>
-inline void compose_view(const run_state &run, uint8_t *const *rows, PutDot put_dot)
-{
-    const frame_grids &g = run.grids;
-    if (run.view == VIEW_EXACT) {
-        compose_grid(g.exact, rows);
-        if (run.thumbnail)
-            draw_thumbnail_of(g.exact, put_dot);
-    } else if (run.view == VIEW_ERROR) {
-        compose_error_frame(g.lattice, g.exact, rows);
-        if (run.thumbnail)
-            draw_error_thumbnail(g.lattice, g.exact, put_dot);
-    } else {
-        compose_picture(run, rows, put_dot);
-    }
-}
-
-inline void compose_view(const run_state &run, uint8_t *const *rows)
-{
-    compose_view(run, rows, dots_into(rows));
-}
-
-// A frame up to its presentation in the run's view, the lattice view's
-// grid made by the run's fill: the camera step and the fill, the exact
-// cast of the same camera when the view shows it, then compose_view; the
-// error view then shows that fill's error.  The lattice view with the
-// demo's fill is draw_frame: the same grid and picture, with the fill and
-// the composition in one pass.  Returns the rays the fill cast.
-template <class PutDot>
-inline long draw_view_frame(run_state &run, uint8_t *const *rows, PutDot put_dot)
-{
-    if (run.view == VIEW_LATTICE && run.fill == FILL_DEMO) {
-        draw_frame(run, rows, put_dot);
-        return LATTICE_RAYS;
-    }
-    const long rays = cast_frame_filled(run);
-    if (run.view != VIEW_LATTICE)
-        cast_exact_view(run.scene, run.cam, run.grids.exact);
-    compose_view(run, rows, put_dot);
-    return rays;
-}
-
-// The same with the thumbnail's dots written straight into rows.
-inline long draw_view_frame(run_state &run, uint8_t *const *rows)
-{
-    return draw_view_frame(run, rows, dots_into(rows));
 }

@@ -57,18 +57,34 @@ static void load_palette(int view)
     set_palette(display_palette);
 }
 
-// Each key is read once, in the order the controls are applied.
-static key_state poll_keys()
+// The library's scancode of each of the demo's keys.
+struct scancode_key {
+    int scancode;
+    key_id id;
+};
+
+static const scancode_key demo_keys[] = {
+    {KEY_F1, KEY_ID_F1},
+    {KEY_F2, KEY_ID_F2},
+    {KEY_F3, KEY_ID_F3},
+    {KEY_BACKSPACE, KEY_ID_BACKSPACE},
+    {KEY_PLUS_PAD, KEY_ID_PLUS_PAD},
+    {KEY_MINUS_PAD, KEY_ID_MINUS_PAD},
+    {KEY_ESC, KEY_ID_ESC},
+    {KEY_F4, KEY_ID_F4},
+    {KEY_F5, KEY_ID_F5},
+    {KEY_SLASH_PAD, KEY_ID_SLASH_PAD},
+    {KEY_ASTERISK, KEY_ID_ASTERISK},
+};
+
+// The demo's keys that are down, each read once.
+static key_mask poll_keys()
 {
-    key_state keys;
-    keys.f1 = key[KEY_F1] != 0;
-    keys.f2 = key[KEY_F2] != 0;
-    keys.f3 = key[KEY_F3] != 0;
-    keys.backspace = key[KEY_BACKSPACE] != 0;
-    keys.plus_pad = key[KEY_PLUS_PAD] != 0;
-    keys.minus_pad = key[KEY_MINUS_PAD] != 0;
-    keys.esc = key[KEY_ESC] != 0;
-    return keys;
+    key_mask down = 0;
+    for (const scancode_key &k : demo_keys)
+        if (key[k.scancode])
+            down |= key_bit(k.id);
+    return down;
 }
 
 // --scale auto: the largest scale the desktop holds, 1 when the library
@@ -192,15 +208,16 @@ int main(int argc, char **argv)
     frame_schedule schedule = start_schedule(start, options.fps);
     bool done;
     do {
-        draw_view_frame(run, buffer->line, [](int x, int y, int colour) { _putpixel(buffer, x, y, colour); });
+        step_frame(run, buffer->line);
         if (options.fps)
             sleep_until(next_frame_time(schedule, monotonic_now()));
         present_frame();
         frames++;
-        done = apply_controls(run, poll_keys()) || frames == options.frames;
-        if (apply_view_key(run, key[KEY_F4] != 0))
+        const key_outcome keys = apply_keys(run, poll_keys());
+        done = keys.end || frames == options.frames;
+        if (keys.view_changed)
             load_palette(run.view);
-        if (apply_fill_keys(run, key[KEY_F5] != 0, key[KEY_ASTERISK] != 0, key[KEY_SLASH_PAD] != 0)) {
+        if (keys.fill_changed) {
             fill_title(run, title, sizeof title);
             set_window_title(title);
         }

@@ -6,36 +6,17 @@
 
 #include "cli/printable_arg.h"
 
-enum {
-    BIT_F1 = 1 << 0,
-    BIT_F2 = 1 << 1,
-    BIT_F3 = 1 << 2,
-    BIT_BACKSPACE = 1 << 3,
-    BIT_PLUS_PAD = 1 << 4,
-    BIT_MINUS_PAD = 1 << 5,
-    BIT_ESC = 1 << 6
-};
-
-struct key_name {
-    const char *name;
-    unsigned char bit;
-};
-
-static const key_name key_names[] = {
-    {"F1", BIT_F1},
-    {"F2", BIT_F2},
-    {"F3", BIT_F3},
-    {"BACKSPACE", BIT_BACKSPACE},
-    {"PLUS_PAD", BIT_PLUS_PAD},
-    {"MINUS_PAD", BIT_MINUS_PAD},
-    {"ESC", BIT_ESC},
-};
-
-static unsigned char held_keys[MAX_FRAMES];
+static key_mask held_keys[MAX_FRAMES];
 
 const char *key_name_list()
 {
-    return "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC";
+    static const std::string names = [] {
+        std::string list;
+        for (const key_info &k : key_table)
+            list += (list.empty() ? "" : " ") + std::string(k.script_name);
+        return list;
+    }();
+    return names.c_str();
 }
 
 // The carriage return of a CRLF line end goes with the blanks.
@@ -94,24 +75,24 @@ static bool parse_range(const std::string &text, int &first, int &last, std::str
     return true;
 }
 
-static bool parse_key_name(const std::string &name, unsigned char &bit, std::string &error)
+static bool parse_key_name(const std::string &name, key_mask &bit, std::string &error)
 {
-    for (const key_name &k : key_names)
-        if (name == k.name) {
-            bit = k.bit;
+    for (const key_info &k : key_table)
+        if (name == k.script_name) {
+            bit = key_bit(k.id);
             return true;
         }
     error = "unknown key '" + printable_arg(name) + "' (the keys are " + key_name_list() + ")";
     return false;
 }
 
-static bool parse_key_list(const std::string &text, unsigned char &bits, std::string &error)
+static bool parse_key_list(const std::string &text, key_mask &bits, std::string &error)
 {
     bits = 0;
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        unsigned char bit;
+        key_mask bit;
         if (!parse_key_name(trim(text.substr(start, comma - start)), bit, error))
             return false;
         bits |= bit;
@@ -130,7 +111,7 @@ static bool parse_entry(const std::string &entry, std::string &error)
         return false;
     }
     int first, last;
-    unsigned char bits;
+    key_mask bits;
     if (!parse_range(entry.substr(0, colon), first, last, error) ||
         !parse_key_list(entry.substr(colon + 1), bits, error))
         return false;
@@ -174,24 +155,15 @@ bool parse_key_script(const char *script, std::string &error)
     }
 }
 
-key_state keys_at(int frame)
+key_mask keys_at(int frame)
 {
-    const unsigned char bits = held_keys[frame];
-    key_state keys;
-    keys.f1 = (bits & BIT_F1) != 0;
-    keys.f2 = (bits & BIT_F2) != 0;
-    keys.f3 = (bits & BIT_F3) != 0;
-    keys.backspace = (bits & BIT_BACKSPACE) != 0;
-    keys.plus_pad = (bits & BIT_PLUS_PAD) != 0;
-    keys.minus_pad = (bits & BIT_MINUS_PAD) != 0;
-    keys.esc = (bits & BIT_ESC) != 0;
-    return keys;
+    return held_keys[frame];
 }
 
 int frames_until_esc(int frames)
 {
     for (int f = 0; f < frames; f++)
-        if (held_keys[f] & BIT_ESC)
+        if (held_keys[f] & KEY_BIT_ESC)
             return f + 1;
     return frames;
 }

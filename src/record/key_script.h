@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/frame_loop.h"
+#include "core/keys.h"
 
 // The longest recording: about 34 laps of the camera's sideways path, and
 // 640 MB of raw frames.
@@ -22,10 +22,12 @@ bool parse_key_script(const char *script, std::string &error);
 
 // The keys held down when frame `frame` has been shown; they act from the
 // next frame on.
-key_state keys_at(int frame);
+key_mask keys_at(int frame);
 
 // How many frames the demo shows before Esc ends it, at most `frames`.
 int frames_until_esc(int frames);
 
-// "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC", for messages and usage.
+// The key names of a script, from the core's key table, separated by
+// spaces: "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD
+// ASTERISK", for messages and usage.
 const char *key_name_list();

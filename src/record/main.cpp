@@ -19,6 +19,7 @@
 #include "record/picture.h"
 #include "record/png_output.h"
 #include "core/quality.h"
+#include "core/scenes/scene_table.h"
 #include "record/raw_output.h"
 #include "record/record_options.h"
 #include "record/signal_cleanup.h"
@@ -142,17 +143,18 @@ static void report_progress(int frame, int frames)
         fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
 }
 
-// --quality: the figures of each scene, indexed by SCENE_TUNNEL..SCENE_PLANES,
-// and the rays its frames cast.
-static quality_totals scene_quality[4];
-static int64_t scene_rays[4];
+// --quality: the figures of each scene, indexed by its scene_id, and the
+// rays its frames cast.
+static quality_totals scene_quality[SCENE_COUNT];
+static int64_t scene_rays[SCENE_COUNT];
 
 // The frame just cast counts for the scene whose caster drew it, against
 // the grid as the interpolation left it.
 static void add_quality(const run_state &run, long rays)
 {
-    add_quality_frame(scene_quality[run.scene], run.grids.lattice, run.grids.exact);
-    scene_rays[run.scene] += rays;
+    const scene_id scene = run.scene->id;
+    add_quality_frame(scene_quality[scene], run.grids.lattice, run.grids.exact);
+    scene_rays[scene] += rays;
 }
 
 // --quality-frames: the line of the frame just cast, at once, so that a
@@ -171,14 +173,13 @@ static void print_frame_quality(const run_state &run, int frame, long rays)
 // fill's line ends with the mean rays a frame, rounded to the nearest.
 static void print_quality()
 {
-    const char *names[] = {nullptr, "tunnel", "sphere", "planes"};
-    for (int scene = SCENE_TUNNEL; scene <= SCENE_PLANES; scene++) {
-        const quality_totals &q = scene_quality[scene];
+    for (const scene_def &scene : scene_table) {
+        const quality_totals &q = scene_quality[scene.id];
         if (!q.frames)
             continue;
-        std::string line = quality_line(names[scene], q);
+        std::string line = quality_line(scene.name, q);
         if (options.fill == FILL_SHARP)
-            line += " rays=" + std::to_string((scene_rays[scene] + q.frames / 2) / q.frames);
+            line += " rays=" + std::to_string((scene_rays[scene.id] + q.frames / 2) / q.frames);
         printf("%s\n", line.c_str());
     }
 }
@@ -193,19 +194,17 @@ static void record(int frames)
     run.view = options.view;
     run.fill = options.fill;
     run.threshold = options.refine;
+    run.exact_every_frame = figures_wanted();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        const long rays = cast_frame_filled(run);
-        if (run.view != VIEW_LATTICE || figures_wanted())
-            cast_exact_view(run.scene, run.cam, run.grids.exact);
+        const long rays = step_frame(run, frame_rows);
         if (options.quality)
             add_quality(run, rays);
         if (options.quality_frames)
             print_frame_quality(run, frame, rays);
-        compose_view(run, frame_rows);
         keep_frame(frame);
         report_progress(frame, frames);
-        done = apply_controls(run, keys_at(frame));
+        done = apply_keys(run, keys_at(frame)).end;
     }
 }
 

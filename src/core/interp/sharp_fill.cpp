@@ -16,6 +16,7 @@
 
 #include <emmintrin.h>
 
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct fill_job {
     sharp_scratch &scratch;
     coord_grid &out;
     ray_source source;
-    const void *context;
+    const scene_frame &frame;
     int threshold;
     long rays_cast;
 };
@@ -41,7 +42,7 @@ const ext OUT_OF_RANGE = 18446744073709551616.0L;
 
 ext tame(ext value)
 {
-    return fabsl(value) < OUT_OF_RANGE ? value : OUT_OF_RANGE;
+    return ext_abs(value) < OUT_OF_RANGE ? value : OUT_OF_RANGE;
 }
 
 bool cast_already(const sharp_scratch &s, int x, int y)
@@ -60,7 +61,7 @@ void cast(fill_job &job, int x, int y)
     sharp_scratch &s = job.scratch;
     if (cast_already(s, x, y))
         return;
-    const surface_point p = job.source(job.context, x, y);
+    const surface_point p = job.source(job.frame, x, y);
     s.samples[x][y] = sample{tame(p.u), tame(p.v)};
     s.marks[x][y] = s.generation << 1 | (p.hit ? 1 : 0);
     job.rays_cast++;
@@ -88,7 +89,7 @@ const ext DOUBLE_RANGE = 1073741824.0L;
 bool fits_double(const sample *const c[4])
 {
     for (int k = 0; k < 4; k++)
-        if (!(fabsl(c[k]->u) < DOUBLE_RANGE && fabsl(c[k]->v) < DOUBLE_RANGE))
+        if (!(ext_abs(c[k]->u) < DOUBLE_RANGE && ext_abs(c[k]->v) < DOUBLE_RANGE))
             return false;
     return true;
 }
@@ -174,7 +175,7 @@ bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4],
     // by pair and written so that a NaN splits.
     for (int a = 0; a < 4; a++)
         for (int b = a + 1; b < 4; b++)
-            if (!(fabsl(*u[a] - *u[b]) <= threshold && fabsl(*v[a] - *v[b]) <= threshold))
+            if (!(ext_abs(*u[a] - *u[b]) <= threshold && ext_abs(*v[a] - *v[b]) <= threshold))
                 return true;
     return false;
 }
@@ -213,30 +214,6 @@ void refine(fill_job &job, int x, int y, int s)
     refine(job, x + h, y + h, h);
 }
 
-// A scene's rays from one camera, with the per-frame term of its quadric.
-struct scene_rays {
-    const camera &cam;
-    float k;
-};
-
-surface_point tunnel_ray(const void *context, int x, int y)
-{
-    const scene_rays &r = *static_cast<const scene_rays *>(context);
-    return tunnel_point(r.cam, view_ray(r.cam, x, y), r.k);
-}
-
-surface_point sphere_ray(const void *context, int x, int y)
-{
-    const scene_rays &r = *static_cast<const scene_rays *>(context);
-    return sphere_point(r.cam, view_ray(r.cam, x, y), r.k);
-}
-
-surface_point planes_ray(const void *context, int x, int y)
-{
-    const scene_rays &r = *static_cast<const scene_rays *>(context);
-    return planes_point(r.cam, view_ray(r.cam, x, y));
-}
-
 } // namespace
 
 bool must_split(const surface_point corners[4], int threshold)
@@ -247,7 +224,7 @@ bool must_split(const surface_point corners[4], int threshold)
     return split_rule(hit, u, v, threshold);
 }
 
-long sharp_fill_from(ray_source source, const void *context, int threshold, sharp_scratch &scratch,
+long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out)
 {
     // After 2^31 frames the marks would repeat: start them afresh.
@@ -255,7 +232,7 @@ long sharp_fill_from(ray_source source, const void *context, int threshold, shar
         std::memset(scratch.marks, 0, sizeof scratch.marks);
         scratch.generation = 1;
     }
-    fill_job job{scratch, out, source, context, threshold, 0};
+    fill_job job{scratch, out, source, frame, threshold, 0};
 
     for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
@@ -271,20 +248,8 @@ long sharp_fill_from(ray_source source, const void *context, int threshold, shar
     return job.rays_cast;
 }
 
-long sharp_fill(int scene, const camera &cam, int threshold, sharp_scratch &scratch, coord_grid &out)
+long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
+                coord_grid &out)
 {
-    switch (scene) {
-    case SCENE_SPHERE: {
-        const scene_rays rays{cam, sphere_k(cam)};
-        return sharp_fill_from(sphere_ray, &rays, threshold, scratch, out);
-    }
-    case SCENE_PLANES: {
-        const scene_rays rays{cam, 0.0f};
-        return sharp_fill_from(planes_ray, &rays, threshold, scratch, out);
-    }
-    default: {
-        const scene_rays rays{cam, tunnel_k(cam)};
-        return sharp_fill_from(tunnel_ray, &rays, threshold, scratch, out);
-    }
-    }
+    return sharp_fill_from(scene.ray, frame_of(scene, cam), threshold, scratch, out);
 }

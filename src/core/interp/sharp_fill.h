@@ -7,6 +7,7 @@
 
 #include "core/camera.h"
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
 
 // The threshold that turns refinement off: the lattice rays alone.
@@ -26,8 +27,8 @@ struct sharp_scratch {
 };
 
 // Where the fill takes a ray from: the surface point of pixel (x, y)'s
-// ray, x in 0..320 and y in 0..200; context is the caller's.
-typedef surface_point (*ray_source)(const void *context, int x, int y);
+// ray, x in 0..320 and y in 0..200, in the given frame (a scene's ray).
+typedef surface_point (*ray_source)(const scene_frame &frame, int x, int y);
 
 // Casts the 41 x 26 lattice through source, then fills every 8 x 8 block.
 // Pixel (X + i, Y + j) of a (sub-)block of size s with corners at (X, Y)
@@ -38,12 +39,12 @@ typedef surface_point (*ray_source)(const void *context, int x, int y);
 // cast through source, down to single pixels.  Every ray is cast at most
 // once.  Writes the visible cells of out and the lattice cells of column
 // 320 and row 200; returns the number of rays cast, the lattice included.
-long sharp_fill_from(ray_source source, const void *context, int threshold, sharp_scratch &scratch,
+long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out);
 
-// The same with the rays of scene (SCENE_TUNNEL, SCENE_SPHERE or
-// SCENE_PLANES) from the camera.
-long sharp_fill(int scene, const camera &cam, int threshold, sharp_scratch &scratch, coord_grid &out);
+// The same with the scene's rays from the camera.
+long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
+                coord_grid &out);
 
 // The split rule: corners TL, TR, BL, BR of a (sub-)block.  True when they
 // mix hits and misses, or all hit and spread by more than threshold in u

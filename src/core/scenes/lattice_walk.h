@@ -1,16 +1,40 @@
-// The walk over the 41 x 26 lattice shared by the three casters.
+// What the three extended casters share: the walk over a set of pixels,
+// and a scene's ray and caster made from its surface test.
 #pragma once
 
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
 
-// Rows outer, columns inner; surface(d) turns the view ray d of each
-// lattice point into the cell's u and v (0, 0 for a miss).  Every lattice
-// cell of out is written, including column 320 and row 200, and no other
-// cell.
+// Columns outer, rows inner: the grid is column-major.  surface(d) turns
+// the view ray d of each pixel into its cell's u and v (0, 0 for a miss).
+// Every cell of the set is written, and no other; the order of the rays
+// changes nothing, as each reads only the camera.
 template <class Surface>
-inline void walk_lattice(const camera &cam, coord_grid &out, Surface surface)
+inline void walk_pixels(const camera &cam, const pixel_set &p, coord_grid &out, Surface surface)
 {
-    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
+    for (int i = 0; i < p.x_count; i++) {
+        const int x = p.x_first + i * p.x_step;
+        for (int j = 0; j < p.y_count; j++) {
+            const int y = p.y_first + j * p.y_step;
             out.cell[x][y] = surface(view_ray(cam, x, y));
+        }
+    }
+}
+
+// The ray of pixel (x, y) through the surface test.
+template <surface_test point>
+inline surface_point ray_through(const scene_frame &frame, int x, int y)
+{
+    return point(*frame.cam, view_ray(*frame.cam, x, y), frame.k);
+}
+
+// The cells of the pixel set through the surface test.  Instantiated in
+// the file that defines the test, so that it is inlined into the walk.
+template <surface_test point>
+inline void cast_through(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
+{
+    const camera &cam = *frame.cam;
+    const float k = frame.k;
+    walk_pixels(cam, pixels, out, [&cam, k](const vec3 &d) { return truncate_point(point(cam, d, k)); });
 }

@@ -1,13 +1,20 @@
-// The floor and ceiling: the planes y = +plane_height and y = -plane_height.
+// The floor and ceiling: the planes y = +H and y = -H.
 #include <cmath>
 
 #include "core/scenes/lattice_walk.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
-#include "core/scenes/vector_cast.h"
 
-surface_point planes_point(const camera &cam, const vec3 &d)
+static constexpr int H = PLANES.size;
+
+// The planes need no per-frame term.
+float planes_k(const camera &)
 {
-    const int H = plane_height;
+    return 0.0f;
+}
+
+surface_point planes_point(const camera &cam, const vec3 &d, float)
+{
     // The sign of dy alone picks the plane; a ray parallel to both
     // stores 0, 0 and divides by nothing.
     ext t;
@@ -21,19 +28,15 @@ surface_point planes_point(const camera &cam, const vec3 &d)
     const float hz = (float)(cam.z + t * d.z);
     // Toward the horizon t grows without limit; truncate_coord stores
     // 0 once a coordinate leaves the 64-bit range.
-    return surface_point{true, fabsl(hx), fabsl((ext)hz)};
+    return surface_point{true, ext_abs(hx), ext_abs((ext)hz)};
 }
 
-tex_coord planes_surface(const camera &cam, const vec3 &d)
+surface_point planes_ray(const scene_frame &frame, int x, int y)
 {
-    return truncate_point(planes_point(cam, d));
+    return ray_through<planes_point>(frame, x, y);
 }
 
-void cast_planes(const camera &cam, coord_grid &out)
+void cast_planes(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_PLANES, cam, out);
-        return;
-    }
-    walk_lattice(cam, out, [&cam](const vec3 &d) { return planes_surface(cam, d); });
+    cast_through<planes_point>(frame, pixels, out);
 }

@@ -18,19 +18,21 @@ void normalize(vec3 &v);
 // any pixel of the view plane may be asked.
 vec3 view_ray(const camera &cam, int x, int y);
 
-// Each caster writes u and v into every lattice cell of out, and no other
-// cell, for the camera as it stands.
-void cast_tunnel(const camera &cam, coord_grid &out);
-void cast_sphere(const camera &cam, coord_grid &out);
-void cast_planes(const camera &cam, coord_grid &out);
+struct scene_def;
+struct pixel_set;
 
-// The lattice of scene SCENE_TUNNEL, SCENE_SPHERE or SCENE_PLANES.
-void cast_lattice(int scene, const camera &cam, coord_grid &out);
+// The scene's cells of the pixel set into out, no other cell, from the
+// camera as it stands: by the vector cast where vector_cast::enabled()
+// holds, else by the extended-precision caster, the same cells either way.
+void cast_pixels(const scene_def &scene, const camera &cam, const pixel_set &pixels, coord_grid &out);
+
+// The scene's 41 x 26 lattice into out, column 320 and row 200 included.
+void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out);
 
 // A floating-point coordinate as the grid stores it: truncated toward zero
 // to a signed 64-bit integer, of which the low 16 bits are kept (a negative
 // value in two's complement).  Inline: every ray takes two, and a call
-// passes the long double through memory.
+// passes the extended value through memory.
 inline uint16_t truncate_coord(ext value)
 {
     // Beyond +-2^63 (and for infinities and NaN, which fail the test) the

@@ -1,21 +1,20 @@
-// The sphere of radius sphere_radius around the world origin, with the y
-// axis as its polar axis.
+// The sphere around the world origin, with the y axis as its polar axis.
 #include <cmath>
 
 #include "core/scenes/lattice_walk.h"
 #include "core/scenes/quadric_root.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
-#include "core/scenes/vector_cast.h"
+
+static constexpr int r = SPHERE.size;
 
 float sphere_k(const camera &cam)
 {
-    const int r2 = sphere_radius * sphere_radius;
-    return (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y + (ext)cam.z * cam.z - r2);
+    return (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y + (ext)cam.z * cam.z - r * r);
 }
 
 surface_point sphere_point(const camera &cam, const vec3 &d, float k)
 {
-    const int r = sphere_radius;
     const ext a = (ext)d.x * d.x + (ext)d.y * d.y + (ext)d.z * d.z;
     const ext h = (ext)d.x * cam.x + (ext)d.y * cam.y + (ext)d.z * cam.z;
     const ext b = h + h;
@@ -39,20 +38,15 @@ surface_point sphere_point(const camera &cam, const vec3 &d, float k)
     // gives for the signed zeros there.
     const ext theta = atan2((double)hz, (double)hx);
     const ext longitude = theta * 256 / 3.141592653589793;
-    return surface_point{true, latitude, fabsl(longitude)};
+    return surface_point{true, latitude, ext_abs(longitude)};
 }
 
-tex_coord sphere_surface(const camera &cam, const vec3 &d, float k)
+surface_point sphere_ray(const scene_frame &frame, int x, int y)
 {
-    return truncate_point(sphere_point(cam, d, k));
+    return ray_through<sphere_point>(frame, x, y);
 }
 
-void cast_sphere(const camera &cam, coord_grid &out)
+void cast_sphere(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_SPHERE, cam, out);
-        return;
-    }
-    const float k = sphere_k(cam);
-    walk_lattice(cam, out, [&cam, k](const vec3 &d) { return sphere_surface(cam, d, k); });
+    cast_through<sphere_point>(frame, pixels, out);
 }

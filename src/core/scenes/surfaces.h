@@ -1,8 +1,9 @@
-// The per-ray surface tests of the three casters.  The casters apply them
-// to the lattice points only; they are also declared here so that a whole
-// view can be cast ray by ray (the benchmarks' per-pixel baseline).
+// The per-ray surface tests of the three scenes.  The casters apply them
+// to the lattice points; the exact view, the sharp fill and the vector
+// cast's fallback to single rays.
 #pragma once
 
+#include "core/camera.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 
@@ -23,21 +24,13 @@ inline tex_coord truncate_point(const surface_point &p)
     return tex_coord{truncate_coord(p.u), truncate_coord(p.v)};
 }
 
-// k of the tube quadric, formed once per cast from the camera position.
-float tunnel_k(const camera &cam);
-// The tube wall's u and v for the view ray d from the camera, before and
-// after truncation; 0, 0 for a miss.
+// A scene's surface test: the u and v of the view ray d from the camera,
+// k being the scene's term of the camera (scene_table.h), before
+// truncation; 0, 0 for a miss.
+typedef surface_point (*surface_test)(const camera &cam, const vec3 &d, float k);
+
+// The tube wall; the sphere; the floor or the ceiling (k unused: a ray
+// parallel to them misses).
 surface_point tunnel_point(const camera &cam, const vec3 &d, float k);
-tex_coord tunnel_surface(const camera &cam, const vec3 &d, float k);
-
-// k of the sphere quadric, formed once per cast from the camera position.
-float sphere_k(const camera &cam);
-// The sphere's u and v for the view ray d from the camera, before and
-// after truncation; 0, 0 for a miss.
 surface_point sphere_point(const camera &cam, const vec3 &d, float k);
-tex_coord sphere_surface(const camera &cam, const vec3 &d, float k);
-
-// The floor's or ceiling's u and v for the view ray d from the camera,
-// before and after truncation; 0, 0 for a ray parallel to them.
-surface_point planes_point(const camera &cam, const vec3 &d);
-tex_coord planes_surface(const camera &cam, const vec3 &d);
+surface_point planes_point(const camera &cam, const vec3 &d, float k);

@@ -3,14 +3,15 @@
 
 #include "core/scenes/lattice_walk.h"
 #include "core/scenes/quadric_root.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
-#include "core/scenes/vector_cast.h"
+
+static constexpr int r = TUNNEL.size;
 
 float tunnel_k(const camera &cam)
 {
-    const int r2 = tunnel_radius * tunnel_radius;
     // Rounded to float once per cast: every ray uses this k.
-    return (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y - r2);
+    return (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y - r * r);
 }
 
 surface_point tunnel_point(const camera &cam, const vec3 &d, float k)
@@ -27,21 +28,16 @@ surface_point tunnel_point(const camera &cam, const vec3 &d, float k)
     const float hz = (float)(cam.z + t * d.z);
     const ext theta = atan2((double)hy, (double)hx);
     const ext angle = theta * 256 / 3.141592653589793;
-    return surface_point{true, fabsl(angle), fabsl((ext)hz)};
+    return surface_point{true, ext_abs(angle), ext_abs((ext)hz)};
 }
 
-// Defined here, beside tunnel_point, so the casters' calls inline it whole.
-tex_coord tunnel_surface(const camera &cam, const vec3 &d, float k)
+// Here, beside tunnel_point, so that the caster inlines it whole.
+surface_point tunnel_ray(const scene_frame &frame, int x, int y)
 {
-    return truncate_point(tunnel_point(cam, d, k));
+    return ray_through<tunnel_point>(frame, x, y);
 }
 
-void cast_tunnel(const camera &cam, coord_grid &out)
+void cast_tunnel(const scene_frame &frame, const pixel_set &pixels, coord_grid &out)
 {
-    if (vector_cast::enabled()) {
-        vector_cast::cast_lattice(SCENE_TUNNEL, cam, out);
-        return;
-    }
-    const float k = tunnel_k(cam);
-    walk_lattice(cam, out, [&cam, k](const vec3 &d) { return tunnel_surface(cam, d, k); });
+    cast_through<tunnel_point>(frame, pixels, out);
 }

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_math.h"
 #include "core/scenes/view_plane.h"
@@ -47,9 +48,8 @@ namespace {
 // floats).
 struct frame_constants {
     coord_grid *out;
-    const camera *cam;
-    int scene;
-    float k;
+    const scene_def *scene;
+    scene_frame frame;
     lanes m[3][3], abs_m[3][3];
     lanes cx, cy, cz, kv;
 };
@@ -156,7 +156,8 @@ cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit
     // dy is a float, known exactly: the plane choice is exact.
     const lanes up = lt(zero(), r.dy);
     const lanes hit = lanes_or(up, lt(r.dy, zero()));
-    const bounded rise = sub(exact(select(up, all(256.0), all(-256.0))), exact(c.cy));
+    constexpr double H = PLANES.size;
+    const bounded rise = sub(exact(select(up, all(H), all(-H))), exact(c.cy));
     const bounded t = quotient(rise, make_divisor(exact(r.dy), ok_hit));
     const bounded hx = along(c.cx, t, r.dx);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
@@ -204,15 +205,16 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     const bounded hy = along(c.cy, t, r.dy);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
 
-    // u: asin of the double q = hy / r, which lies within qe of q.v (q.v
-    // formed as hy * (1/600), within 2u(1 + u) of the quotient; 1/599 >
-    // 1/600 carries hy's own error).  Where |q| <= qmax < 1 the slope of
+    // u: asin of the double q = hy / R, which lies within qe of q.v (q.v
+    // formed as hy * (1/R), within 2u(1 + u) of the quotient; 1/(R - 1) >
+    // 1/R carries hy's own error).  Where |q| <= qmax < 1 the slope of
     // asin is at most 1 / sqrt(1 - qmax^2), which rsqrtps gives within
     // 1.5 * 2^-12 (of a float within 2^-24 of its argument; 1 - qmax exact
     // from 1/2 up): 1 + 2^-10 covers both.  A ray that may reach the clamp
     // at |q| = 1 is left to the exact code.
-    const lanes qv = mul(hy.v, all(1 / 600.0));
-    const bounded q{qv, rounded_bound(qv, mul(hy.e, all(1 / 599.0)))};
+    constexpr double R = SPHERE.size;
+    const lanes qv = mul(hy.v, all(1 / R));
+    const bounded q{qv, rounded_bound(qv, mul(hy.e, all(1 / (R - 1))))};
     const lanes qe = to_double_bound(q);
     const lanes qmax = mul(add(vabs(q.v), qe), all(1 + 0x1p-50));
     keep(ok_hit, lt(qmax, all(1.0)));
@@ -236,16 +238,7 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
 
 tex_coord exact_cell(const frame_constants &c, int x, int y)
 {
-    const camera &cam = *c.cam;
-    const vec3 d = view_ray(cam, x, y);
-    switch (c.scene) {
-    case SCENE_SPHERE:
-        return sphere_surface(cam, d, c.k);
-    case SCENE_PLANES:
-        return planes_surface(cam, d);
-    default:
-        return tunnel_surface(cam, d, c.k);
-    }
+    return ray_cell(*c.scene, c.frame, x, y);
 }
 
 // Four cells packed as the grid holds them, u low, 0 for a miss.
@@ -348,11 +341,14 @@ constexpr lattice_table lattice = make_lattice_table();
 lanes load(const double *p) { return lanes{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
 
 template <surface_cells surface>
-long cast_all(const frame_constants &c, int x_first, int x_step, int x_count, int y_first, int y_step, int y_count)
+long cast_all(const frame_constants &c, const pixel_set &pixels)
 {
+    const int x_first = pixels.x_first, x_step = pixels.x_step, x_count = pixels.x_count;
+    const int y_first = pixels.y_first, y_step = pixels.y_step, y_count = pixels.y_count;
     long fallbacks = 0;
-    if (x_first == 0 && x_step == LATTICE_STEP && x_count == LATTICE_COLUMNS && y_first == 0 &&
-        y_step == LATTICE_STEP && y_count == LATTICE_ROWS) {
+    if (x_first == LATTICE_PIXELS.x_first && x_step == LATTICE_PIXELS.x_step &&
+        x_count == LATTICE_PIXELS.x_count && y_first == LATTICE_PIXELS.y_first &&
+        y_step == LATTICE_PIXELS.y_step && y_count == LATTICE_PIXELS.y_count) {
         for (int i = 0; i < LATTICE_RAYS; i += 8)
             fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i,
                                              LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8, load(lattice.px + i),
@@ -416,21 +412,20 @@ static bool matrix_in_range(const mat3 &matrix)
     return true;
 }
 
-long cast_pixels(int scene, const camera &cam, int x_first, int x_step, int x_count, int y_first, int y_step,
-                 int y_count, coord_grid &out)
+template <surface_cells surface>
+static long cast_scene(const scene_def &scene, const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
     frame_constants c;
     c.out = &out;
-    c.cam = &cam;
-    c.scene = scene;
-    c.k = scene == SCENE_SPHERE ? sphere_k(cam) : scene == SCENE_PLANES ? 0.0f : tunnel_k(cam);
+    c.scene = &scene;
+    c.frame = scene_frame{&cam, scene.frame_k(cam)};
     if (!matrix_in_range(cam.matrix)) {
-        for (int j = 0; j < y_count; j++)
-            for (int i = 0; i < x_count; i++) {
-                const int x = x_first + i * x_step, y = y_first + j * y_step;
+        for (int j = 0; j < pixels.y_count; j++)
+            for (int i = 0; i < pixels.x_count; i++) {
+                const int x = pixels.x_first + i * pixels.x_step, y = pixels.y_first + j * pixels.y_step;
                 out.cell[x][y] = exact_cell(c, x, y);
             }
-        return (long)x_count * y_count;
+        return (long)pixels.x_count * pixels.y_count;
     }
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) {
@@ -440,17 +435,23 @@ long cast_pixels(int scene, const camera &cam, int x_first, int x_step, int x_co
     c.cx = all(cam.x);
     c.cy = all(cam.y);
     c.cz = all(cam.z);
-    c.kv = all(c.k);
-    if (scene == SCENE_SPHERE)
-        return cast_all<sphere_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
-    if (scene == SCENE_PLANES)
-        return cast_all<planes_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
-    return cast_all<tunnel_cells>(c, x_first, x_step, x_count, y_first, y_step, y_count);
+    c.kv = all(c.frame.k);
+    return cast_all<surface>(c, pixels);
 }
 
-void cast_lattice(int scene, const camera &cam, coord_grid &out)
+long cast_tunnel(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    cast_pixels(scene, cam, 0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS, out);
+    return cast_scene<tunnel_cells>(TUNNEL, cam, pixels, out);
+}
+
+long cast_sphere(const camera &cam, const pixel_set &pixels, coord_grid &out)
+{
+    return cast_scene<sphere_cells>(SPHERE, cam, pixels, out);
+}
+
+long cast_planes(const camera &cam, const pixel_set &pixels, coord_grid &out)
+{
+    return cast_scene<planes_cells>(PLANES, cam, pixels, out);
 }
 
 } // namespace VECTOR_NS

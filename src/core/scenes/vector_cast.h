@@ -10,6 +10,7 @@
 
 #include "core/camera.h"
 #include "core/raylattice.h"
+#include "core/scenes/scene_table.h"
 
 #ifndef VECTOR_NS
 #define VECTOR_NS vector_cast
@@ -22,17 +23,14 @@ namespace VECTOR_NS {
 // then takes the extended-precision code alone.
 bool enabled();
 
-// The scene's cell for every pixel (x, y) with x = x_first + i * x_step,
-// i < x_count, and y = y_first + j * y_step, j < y_count, into out, exactly
-// as the scene's surface test stores it for view_ray(cam, x, y).  Call
-// only where enabled() holds.  Returns the rays cast again by the
-// extended-precision code.
-long cast_pixels(int scene, const camera &cam, int x_first, int x_step, int x_count, int y_first, int y_step,
-                 int y_count, coord_grid &out);
-
-// The 41 x 26 lattice of the scene into out, as cast_tunnel, cast_sphere
-// or cast_planes writes it.
-void cast_lattice(int scene, const camera &cam, coord_grid &out);
+// Each scene's cell for every pixel of the set into out, exactly as the
+// scene's surface test stores it for view_ray(cam, x, y).  Call only where
+// enabled() holds.  Returns the rays cast again by the extended-precision
+// code.  (scene_table.h declares the ones of namespace vector_cast for
+// its table.)
+long cast_tunnel(const camera &cam, const pixel_set &pixels, coord_grid &out);
+long cast_sphere(const camera &cam, const pixel_set &pixels, coord_grid &out);
+long cast_planes(const camera &cam, const pixel_set &pixels, coord_grid &out);
 
 // How far the library's atan2 and asin (whose results the extended code
 // uses) are assumed to stay from the exact functions, in radians: a few

@@ -84,12 +84,6 @@ static inline lanes lanes_and(lanes a, lanes b) { EACH(_mm256_and_pd(half(a, h),
 // hold for a decision fails there.
 static inline lanes lt(lanes a, lanes b) { EACH(_mm256_cmp_pd(half(a, h), half(b, h), _CMP_LT_OQ)); }
 static inline lanes le(lanes a, lanes b) { EACH(_mm256_cmp_pd(half(a, h), half(b, h), _CMP_LE_OQ)); }
-static inline lanes ne(lanes a, lanes b) { EACH(_mm256_cmp_pd(half(a, h), half(b, h), _CMP_NEQ_OQ)); }
-// Bit for bit: -0 and +0 differ.
-static inline lanes same_bits(lanes a, lanes b)
-{
-    EACH(_mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(half(a, h)), _mm256_castpd_si256(half(b, h)))));
-}
 static inline lanes select(lanes mask, lanes if_set, lanes if_clear)
 {
     EACH(_mm256_blendv_pd(half(if_clear, h), half(if_set, h), half(mask, h)));

@@ -1,7 +1,11 @@
-// The camera's orientation matrix and the view ray of a pixel.
+// The camera's orientation matrix, the view ray of a pixel, and the cast
+// of a scene's pixels by the code the CPU runs best.
 #include <cmath>
 
+#include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
+#include "core/scenes/surfaces.h"
+#include "core/scenes/vector_cast.h"
 #include "core/scenes/view_plane.h"
 
 void make_view_matrix(mat3 &M, float a, float b, float c)
@@ -64,17 +68,20 @@ vec3 view_ray(const camera &cam, int x, int y)
     return d;
 }
 
-void cast_lattice(int scene, const camera &cam, coord_grid &out)
+tex_coord ray_cell(const scene_def &scene, const scene_frame &frame, int x, int y)
 {
-    switch (scene) {
-    case SCENE_SPHERE:
-        cast_sphere(cam, out);
-        break;
-    case SCENE_PLANES:
-        cast_planes(cam, out);
-        break;
-    default:
-        cast_tunnel(cam, out);
-        break;
-    }
+    return truncate_point(scene.ray(frame, x, y));
+}
+
+void cast_pixels(const scene_def &scene, const camera &cam, const pixel_set &pixels, coord_grid &out)
+{
+    if (vector_cast::enabled())
+        scene.cast_vector(cam, pixels, out);
+    else
+        scene.cast(frame_of(scene, cam), pixels, out);
+}
+
+void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out)
+{
+    cast_pixels(scene, cam, LATTICE_PIXELS, out);
 }
