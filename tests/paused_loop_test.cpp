@@ -10,6 +10,7 @@
 
 #include "core/paused_loop.h"
 #include "core/scenes/exact_view.h"
+#include "demo/save_frame.h"
 #include "run_recorder.h"
 #include "temp_folder.h"
 #include "test_support.h"
@@ -233,6 +234,39 @@ TEST_F(PausedLoop, the_exact_grid_of_the_frame_shown_on_demand)
         step_camera(exact->cam, exact->speed);
     cast_exact_view(*exact->scene, exact->cam, exact->grids.exact);
     EXPECT_EQ(std::memcmp(&exact->grids.exact, &run->grids.exact, sizeof exact->grids.exact), 0);
+}
+
+// F12 writes the frame shown, as the recorder writes that frame's PNG:
+// the same bytes.
+TEST_F(PausedLoop, the_saved_frame_is_the_recorders_png)
+{
+    const struct {
+        std::vector<const char *> polls;
+        long frame;
+        std::vector<std::string> recording;
+    } cases[] = {
+        {{"", "", ""}, 3, {}},
+        {{"", "", "", "SPACE", "F4", "", "LEFT"}, 2, {"--view", "exact"}},
+        {{"", "F3", "", "SPACE", "F5", "", "F4", "", "F4", "RIGHT"}, 4, {"--keys", "1:F3", "--fill", "sharp",
+                                                                          "--view", "error"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.frame);
+        restart();
+        for (const char *keys : c.polls)
+            poll(keys);
+        ASSERT_EQ(loop->shown, c.frame);
+        temp_folder folder;
+        std::string saved, error;
+        ASSERT_TRUE(save_frame(folder.path, frame.rows, run->view, loop->shown, saved, error)) << error;
+        std::vector<std::string> args{"--frame", std::to_string(c.frame), "-o", "recorded.png"};
+        args.insert(args.end(), c.recording.begin(), c.recording.end());
+        const recorder_run recorded_png = run_recorder(folder.path, args);
+        ASSERT_EQ(recorded_png.status, 0) << recorded_png.err;
+        const std::string bytes = file_bytes(folder / saved);
+        EXPECT_GT(bytes.size(), 1000u);
+        EXPECT_TRUE(bytes == file_bytes(folder / "recorded.png")) << saved << " is not the recorder's PNG";
+    }
 }
 
 }  // namespace
