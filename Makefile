@@ -9,6 +9,9 @@ TEST_BUILD := build-test
 SANITIZE_BUILD := build-test-sanitize
 BENCH_BUILD := build-bench
 DEB_BUILD := build-deb
+ARM64_BUILD := build-arm64
+ARM64_TEST_BUILD := build-test-arm64
+WEB_BUILD := build-web
 # Where `make deb` leaves the package: this folder.
 DEB_DIR := $(CURDIR)
 # What installs the packages a target needs: install_test.py runs make deb
@@ -16,9 +19,10 @@ DEB_DIR := $(CURDIR)
 # Split into words, unlike the folders.
 INSTALL_DEPS := scripts/install-deps
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-export RUN_BUILD TEST_BUILD SANITIZE_BUILD BENCH_BUILD DEB_BUILD DEB_DIR INSTALL_DEPS JOBS
+export RUN_BUILD TEST_BUILD SANITIZE_BUILD BENCH_BUILD DEB_BUILD WEB_BUILD ARM64_BUILD ARM64_TEST_BUILD DEB_DIR \
+	INSTALL_DEPS JOBS
 
-.PHONY: run test bench deb clean
+.PHONY: run test bench deb web arm64 clean
 
 # The demo alone needs neither the test libraries nor the recorder's.  It
 # runs paced at 70 frames per second in the largest window the desktop holds.
@@ -28,6 +32,8 @@ run:
 	cmake --build "$$RUN_BUILD" -j "$$JOBS" --target raylattice
 	"$$RUN_BUILD/raylattice" --fps 70 --scale auto
 
+# After the native suites, the ARM64 build's own under qemu (tests/cross):
+# the pinned frames, the long runs and the recorder against the native one.
 test:
 	$$INSTALL_DEPS test
 	cmake -S . -B "$$TEST_BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
@@ -37,6 +43,12 @@ test:
 		-DRAYLATTICE_SANITIZE=ON
 	cmake --build "$$SANITIZE_BUILD" -j "$$JOBS"
 	ctest --test-dir "$$SANITIZE_BUILD" --output-on-failure -j "$$JOBS" -LE e2e
+	$$INSTALL_DEPS arm64
+	cmake -S . -B "$$ARM64_TEST_BUILD" -DCMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/aarch64-linux-gnu.cmake" \
+		-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+		-DRAYLATTICE_NATIVE_RECORDER="$$(cd "$$TEST_BUILD" && pwd)/raylattice-record"
+	cmake --build "$$ARM64_TEST_BUILD" -j "$$JOBS"
+	ctest --test-dir "$$ARM64_TEST_BUILD" --output-on-failure -j "$$JOBS"
 
 # Benchmarks in their own Release build: every stage and scene against the
 # per-pixel and memory baselines, then the frame rate on screen under Xvfb.
@@ -56,5 +68,24 @@ deb:
 	cmake --build "$$DEB_BUILD" -j "$$JOBS"
 	cmake --build "$$DEB_BUILD" --target deb
 
+# The demo in a web page: the core built for wasm32-wasi in a CMake tree of
+# its own, the page in WEB_BUILD/site, served on the loopback address
+# until Ctrl-C.
+web:
+	$$INSTALL_DEPS web
+	cmake -S src/web -B "$$WEB_BUILD" -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/wasm32-wasi.cmake"
+	cmake --build "$$WEB_BUILD" -j "$$JOBS"
+	node src/web/serve.mjs "$$WEB_BUILD/site" 8070
+
+# The recorder cross-built for 64-bit ARM Linux with Debian's cross
+# compiler; scripts/arm64-record runs it under qemu-aarch64.
+arm64:
+	$$INSTALL_DEPS arm64
+	cmake -S . -B "$$ARM64_BUILD" -DCMAKE_TOOLCHAIN_FILE="$(CURDIR)/cmake/aarch64-linux-gnu.cmake" \
+		-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build "$$ARM64_BUILD" -j "$$JOBS" --target raylattice-record
+
 clean:
-	rm -rf "$$RUN_BUILD" "$$TEST_BUILD" "$$SANITIZE_BUILD" "$$BENCH_BUILD" "$$DEB_BUILD"
+	rm -rf "$$RUN_BUILD" "$$TEST_BUILD" "$$SANITIZE_BUILD" "$$BENCH_BUILD" "$$DEB_BUILD" "$$ARM64_BUILD" \
+		"$$ARM64_TEST_BUILD"

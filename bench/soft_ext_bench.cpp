@@ -1,7 +1,10 @@
 // The cost of one soft_ext operation against the x87's, in ns: each
 // benchmark runs one operation over 1024 pairs of operands of the kind the
 // casters meet (normal, of either sign, within a few binades of each
-// other), so its figure is throughput, with the operands in L1.
+// other), with the operands in L1.  The throughput figures store every
+// result, so the x87 pays its 80-bit loads and stores; the latency figures
+// feed each result to the next operation, as in the casters' expressions,
+// where the x87 keeps it in a register.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +23,8 @@ struct operand_pairs {
 
     operand_pairs() : a(PAIRS), b(PAIRS), out(PAIRS)
     {
+        // Magnitudes 2^-8 to 2^8: a product or quotient chain of 1024 stays
+        // far inside the exponent range.
         std::mt19937_64 rng(42);
         std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
         std::uniform_int_distribution<int> exponent(-8, 8);
@@ -31,81 +36,75 @@ struct operand_pairs {
     }
 };
 
+long double square_root(long double a) { return __builtin_sqrtl(a); }
+soft_ext square_root(soft_ext a) { return soft_sqrt(a); }
+
+struct add {
+    template <typename T>
+    T operator()(T a, T b) const { return a + b; }
+};
+struct sub {
+    template <typename T>
+    T operator()(T a, T b) const { return a - b; }
+};
+struct mul {
+    template <typename T>
+    T operator()(T a, T b) const { return a * b; }
+};
+struct div {
+    template <typename T>
+    T operator()(T a, T b) const { return a / b; }
+};
+struct sqrt_of_abs {
+    template <typename T>
+    T operator()(T a, T) const { return square_root(a < 0 ? -a : a); }
+};
+// Rounded to float and widened again, as the casters round their hits.
+struct through_float {
+    template <typename T>
+    T operator()(T a, T) const { return T((float)a); }
+};
+
 template <typename T, typename Op>
-void run(benchmark::State &state, Op op)
+void throughput(benchmark::State &state)
 {
     operand_pairs<T> p;
     for (auto _ : state) {
         for (int i = 0; i < PAIRS; i++)
-            p.out[i] = op(p.a[i], p.b[i]);
+            p.out[i] = Op()(p.a[i], p.b[i]);
         benchmark::DoNotOptimize(p.out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
-template <typename T>
-void bench_add(benchmark::State &state)
+// acc = op(acc, a[i]) through the whole array.
+template <typename T, typename Op>
+void latency(benchmark::State &state)
 {
-    run<T>(state, [](T a, T b) { return a + b; });
+    operand_pairs<T> p;
+    for (auto _ : state) {
+        T acc = p.b[0];
+        for (int i = 0; i < PAIRS; i++)
+            acc = Op()(acc, p.a[i]);
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetItemsProcessed(state.iterations() * PAIRS);
 }
 
-template <typename T>
-void bench_sub(benchmark::State &state)
-{
-    run<T>(state, [](T a, T b) { return a - b; });
-}
+#define BOTH(bench, op)                                                                                                \
+    BENCHMARK_TEMPLATE(bench, long double, op);                                                                        \
+    BENCHMARK_TEMPLATE(bench, soft_ext, op)
 
-template <typename T>
-void bench_mul(benchmark::State &state)
-{
-    run<T>(state, [](T a, T b) { return a * b; });
-}
-
-template <typename T>
-void bench_div(benchmark::State &state)
-{
-    run<T>(state, [](T a, T b) { return a / b; });
-}
-
-template <typename T>
-T square_root(T a);
-
-template <>
-long double square_root(long double a)
-{
-    return __builtin_sqrtl(a);
-}
-
-template <>
-soft_ext square_root(soft_ext a)
-{
-    return soft_sqrt(a);
-}
-
-template <typename T>
-void bench_sqrt(benchmark::State &state)
-{
-    run<T>(state, [](T a, T) { return square_root(a < 0 ? -a : a); });
-}
-
-// Rounded to float and widened again, as the casters round their hits.
-template <typename T>
-void bench_to_float(benchmark::State &state)
-{
-    run<T>(state, [](T a, T) { return T((float)a); });
-}
-
-#define BOTH(bench)                                                                                                    \
-    BENCHMARK_TEMPLATE(bench, long double);                                                                            \
-    BENCHMARK_TEMPLATE(bench, soft_ext)
-
-BOTH(bench_add);
-BOTH(bench_sub);
-BOTH(bench_mul);
-BOTH(bench_div);
-BOTH(bench_sqrt);
-BOTH(bench_to_float);
+BOTH(throughput, add);
+BOTH(throughput, sub);
+BOTH(throughput, mul);
+BOTH(throughput, div);
+BOTH(throughput, sqrt_of_abs);
+BOTH(throughput, through_float);
+BOTH(latency, add);
+BOTH(latency, mul);
+BOTH(latency, div);
 
 }  // namespace
 

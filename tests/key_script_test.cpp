@@ -18,6 +18,8 @@ namespace {
 TEST(KeyScript, EveryKeyOfTheTableByItsName)
 {
     for (const key_info &k : key_table) {
+        if (!k.script_name)
+            continue;
         std::string error;
         ASSERT_TRUE(parse_key_script(("3:" + std::string(k.script_name)).c_str(), error)) << error;
         EXPECT_EQ(keys_at(3), key_bit(k.id)) << k.script_name;
@@ -68,8 +70,11 @@ TEST(KeyScript, UnknownKeyNamesEveryKey)
 {
     std::string error;
     EXPECT_FALSE(parse_key_script("0:F9", error));
-    for (const key_info &k : key_table)
-        EXPECT_NE(error.find(std::string(" ") + k.script_name), std::string::npos) << error;
+    for (const key_info &k : key_table) {
+        if (k.script_name) {
+            EXPECT_NE(error.find(std::string(" ") + k.script_name), std::string::npos) << error;
+        }
+    }
     EXPECT_EQ(std::string(key_name_list()), "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK");
 }
 
@@ -109,7 +114,7 @@ TEST(KeyHelp, OneLinePerKey)
         start = end + 1;
     }
     EXPECT_EQ(lines, (int)KEY_IDS);
-    EXPECT_EQ(marked, 4);
+    EXPECT_EQ(marked, 7);
 }
 
 } // namespace

@@ -196,3 +196,23 @@ INSTANTIATE_TEST_SUITE_P(Runs, LongRunTest, ::testing::Range(0, run_count),
                              return "After" + std::to_string(run.frames) + "FramesAtSpeed" +
                                     std::to_string(run.speed);
                          });
+
+// Frame 233,183 of the run without keys, in the exact view: the ray of
+// pixel (250, 127) meets the tunnel at cell (116, 24586), where the same
+// arithmetic in plain doubles stores (116, 24587): the cell guards the
+// extended type the casters compute in.  The frames before are stepped, as
+// the recorder steps the frames no output keeps.
+TEST(LongRecording, Frame233183NeedsTheExtendedType)
+{
+    auto run = fresh_run();
+    std::unique_ptr<test_frame> frame(new test_frame);
+    run->view = VIEW_EXACT;
+    for (long f = 0; f < 233183; f++) {
+        skip_frame(*run);
+        apply_keys(*run, 0);
+    }
+    step_frame(*run, frame->rows);
+    EXPECT_EQ(run->cam.z, 3497760.0f);
+    EXPECT_EQ(run->grids.exact.cell[250][127].u, 116);
+    EXPECT_EQ(run->grids.exact.cell[250][127].v, 24586);
+}

@@ -19,23 +19,19 @@ TEST(PausedLoopAllocation, PollsAllocateNothing)
     std::unique_ptr<test_frame> frame(new test_frame);
     auto run = fresh_run();
     run->exact_every_frame = true;
-    struct poll_keys {
-        key_mask down;
-        pause_keys pause;
-    };
-    const poll_keys none{}, space{0, {true, false, false}}, back{0, {false, false, true}},
-        forward{0, {false, true, false}}, view{KEY_BIT_F4, {}}, planes{KEY_BIT_F3, {}};
-    const poll_keys session[] = {none, none, none, space, none, back, none, back, none, view, none, forward,
-                                 none, forward, none, planes, none, forward, space, none, none};
+    const key_mask none = 0, space = KEY_BIT_SPACE, back = KEY_BIT_LEFT, forward = KEY_BIT_RIGHT,
+                   view = KEY_BIT_F4, planes = KEY_BIT_F3;
+    const key_mask session[] = {none, none, none, space, none, back, none, back, none, view, none, forward,
+                                none, forward, none, planes, none, forward, space, none, none};
     start_paused_loop(*loop);
     draw_next_frame(*loop, *run, frame->rows);
     int64_t now = 0;
     long figures_shown = 0;
     start_counting_allocations();
     for (int lap = 0; lap < 20; lap++)
-        for (const poll_keys &keys : session) {
+        for (const key_mask keys : session) {
             now += 14000000;
-            if (after_poll(*loop, *run, keys.down, keys.pause, now, frame->rows).drawn) {
+            if (after_poll(*loop, *run, keys, now, frame->rows).drawn) {
                 frame_figures figures;
                 figure_box box;
                 measure_frame(figures, *counts, *run, loop->shown, loop->rays);

@@ -55,28 +55,22 @@ private:
 
 // The keys of one poll by the names of the recorder's scripts, Space and
 // the step keys as SPACE, RIGHT and LEFT.
-struct poll_keys {
-    key_mask down;
-    pause_keys pause;
-};
-
-poll_keys keys_of(const std::string &names)
+key_mask keys_of(const std::string &names)
 {
-    poll_keys k{};
     std::istringstream words(names);
     std::string frame_keys;
+    key_mask keys = 0;
     for (std::string w; words >> w;) {
         if (w == "SPACE")
-            k.pause.toggle = true;
+            keys |= KEY_BIT_SPACE;
         else if (w == "RIGHT")
-            k.pause.forward = true;
+            keys |= KEY_BIT_RIGHT;
         else if (w == "LEFT")
-            k.pause.back = true;
+            keys |= KEY_BIT_LEFT;
         else
             frame_keys += " " + w;
     }
-    k.down = keys_named(frame_keys);
-    return k;
+    return (key_mask)(keys | keys_named(frame_keys));
 }
 
 // One poll and the frame it leaves shown: frame `frame` of the recording
@@ -160,8 +154,7 @@ protected:
     loop_outcome poll(const std::string &keys)
     {
         now += 14000000;  // 70 polls a second
-        const poll_keys k = keys_of(keys);
-        return after_poll(*loop, *run, k.down, k.pause, now, frame.rows);
+        return after_poll(*loop, *run, keys_of(keys), now, frame.rows);
     }
 };
 

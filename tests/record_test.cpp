@@ -838,7 +838,7 @@ const bad_case bad_cases[] = {
     {"entry without a key", {"--frames", "20", "--keys", "3:", "-o", "out.gif"}},
     {"empty key in a list", {"--frames", "20", "--keys", "3:F1,,F2", "-o", "out.gif"}},
     {"zero frames", {"--frames", "0", "-o", "out.gif"}},
-    {"too many frames", {"--frames", "10001", "-o", "out.gif"}},
+    {"too many frames", {"--frames", "10000001", "-o", "out.gif"}},
     {"frames not a number", {"--frames", "ten", "-o", "out.gif"}},
     {"frames with a sign", {"--frames", "+5", "-o", "out.gif"}},
     {"frames without a value", {"-o", "out.gif", "--frames"}},

@@ -1,7 +1,9 @@
 // Texture, palette and composition.
 #include "core/composition.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <cstring>
 
@@ -34,6 +36,7 @@ constexpr palette grey_palette = make_grey_palette();
 // (v << 8) + u with 16-bit wrap-around, the signed reading of a lane
 // changing nothing modulo 2^16.  The indices are stored and read back one
 // by one, which costs fewer operations than taking them out of the lanes.
+#if defined(__SSE2__)
 static void column_indices(const coord_grid &from, int x, int y, uint16_t index[16])
 {
     const __m128i weights = _mm_set1_epi32(256 << 16 | 1);
@@ -43,6 +46,7 @@ static void column_indices(const coord_grid &from, int x, int y, uint16_t index[
     _mm_storeu_si128(reinterpret_cast<__m128i *>(index + 8),
                      _mm_madd_epi16(_mm_loadu_si128(cells + 1), weights));
 }
+#endif
 
 // Pixels X..X+7 of rows y..y+7, column by column: the 8 cells of a column
 // are contiguous in the column-major grid.  The 8 texels of each row are
@@ -52,10 +56,16 @@ static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, i
 {
     uint64_t row_bytes[8] = {};
     for (int i = 0; i < 8; i++) {
+#if defined(__SSE2__)
         uint16_t index[16];
         column_indices(from, X + i, y, index);
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texture.texel[index[2 * j]] << (8 * i);
+#else
+        // Without SSE2 (WebAssembly) each cell's texel, as texel() forms it.
+        for (int j = 0; j < 8; j++)
+            row_bytes[j] |= (uint64_t)texel(from.cell[X + i][y + j]) << (8 * i);
+#endif
     }
     for (int j = 0; j < 8; j++)
         std::memcpy(rows[y + j] + X, &row_bytes[j], sizeof row_bytes[j]);

@@ -6,7 +6,11 @@
 
 bool fill_and_compose_has_avx2()
 {
+#if defined(__x86_64__)
     return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }
 
 // Without AVX2 the two passes are as fast as a fused SSE2 version was

@@ -70,11 +70,13 @@ static bool step_frame_shown(paused_loop &loop, run_state &run, int step, uint8_
     return true;
 }
 
-loop_outcome after_poll(paused_loop &loop, run_state &run, key_mask down, const pause_keys &keys, int64_t now,
-                        uint8_t *const *rows)
+loop_outcome after_poll(paused_loop &loop, run_state &run, key_mask keys, int64_t now, uint8_t *const *rows)
 {
     const int view = run.view, fill = run.fill, threshold = run.threshold;
-    const pause_outcome pause = poll_pause(loop.pause, keys, now);
+    const pause_outcome pause = poll_pause(
+        loop.pause, pause_keys{(keys & KEY_BIT_SPACE) != 0, (keys & KEY_BIT_RIGHT) != 0, (keys & KEY_BIT_LEFT) != 0},
+        now);
+    const key_mask down = keys & FRAME_KEYS;
     loop_outcome outcome{(down & KEY_BIT_ESC) != 0, false, pause.toggled, false, false};
     if (!loop.pause.paused) {
         outcome.end = apply_keys(run, down).end;

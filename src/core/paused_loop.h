@@ -25,7 +25,7 @@ struct paused_loop {
     long shown;            // the frame in the frame buffer, -1 before the first
     long rays;             // the rays its fill cast
     bool drawing_changed;  // a key changed how frames are drawn in this pause
-    key_mask before;       // the frame's keys at the previous poll
+    key_mask before;       // the keys that change a frame, at the previous poll
     frame_history history;
 };
 
@@ -50,8 +50,8 @@ struct loop_outcome {
     bool fill_changed;  // the fill or T, which the title shows
 };
 
-// The poll after a frame was shown, at time `now`: the keys that change
-// a frame (core/keys.h) and the pause's keys act, and rows get the frame
-// to show next, if it is another.
-loop_outcome after_poll(paused_loop &loop, run_state &run, key_mask down, const pause_keys &pause, int64_t now,
-                        uint8_t *const *rows);
+// The poll after a frame was shown, at time `now`: the keys down act —
+// the keys that change a frame (FRAME_KEYS), Space and the step keys; F6
+// and F12 are the front end's — and rows get the frame to show next, if
+// it is another.
+loop_outcome after_poll(paused_loop &loop, run_state &run, key_mask down, int64_t now, uint8_t *const *rows);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/help_or_version.h"
+#include "cli/key_help.h"
 #include "cli/printable_arg.h"
 #include "cli/usage_error.h"
 
@@ -58,14 +59,21 @@ void print_demo_usage(FILE *out)
             "  --help          this text\n"
             "  --version       the program's name, version and licence\n"
             "\n"
-            "Keys: F1 tunnel, F2 sphere, F3 floor and ceiling, F4 next view, keypad +\n"
-            "and - speed, Backspace thumbnail, Esc quit.  SIGINT, SIGTERM and SIGHUP end\n"
-            "the run as Esc does, with exit status 128 plus the signal's number.\n"
+            "Keys, read after each frame is shown; those not marked act in every frame\n"
+            "they are held down:\n",
+            MAX_FPS, MAX_SCALE);
+    print_key_help(out);
+    fprintf(out,
+            "\n"
+            "Paused, the keys that change a frame cast the frame shown again.  F12\n"
+            "writes the frame shown in its view into the current folder, FRAME its\n"
+            "number, adding -2, -3, ... to the name rather than replacing a file.\n"
+            "SIGINT, SIGTERM and SIGHUP end the run as Esc does, with exit status 128\n"
+            "plus the signal's number.\n"
             "\n"
             "--help and --version answer whatever else the command line holds.  A bad\n"
             "command line gives one line on stderr and exit status 2; a run that cannot\n"
-            "start (no display) or write its standard output, one line and status 1.\n",
-            MAX_FPS, MAX_SCALE);
+            "start (no display) or write its standard output, one line and status 1.\n");
 }
 
 // An argument echoed in a message: control characters escaped and a long

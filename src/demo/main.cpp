@@ -1,7 +1,7 @@
 // raylattice: reads the command line, starts the library, opens a
 // 256-colour window of 320 x 200 or a multiple, runs the frame loop until
 // Esc, the close button or --frames, and shuts down.
-// This is the only file that talks to Allegro.
+// This file and figures_box.cpp are the ones that talk to Allegro.
 #include <allegro.h>
 
 #include <cerrno>
@@ -11,19 +11,28 @@
 
 #include "cli/version_text.h"
 #include "core/composition.h"
+#include "core/frame_figures.h"
+#include "core/frame_loop.h"
+#include "core/keys.h"
+#include "core/paused_loop.h"
+#include "core/views.h"
 #include "demo/demo_options.h"
 #include "demo/display_loss.h"
 #include "demo/enlarge_frame.h"
-#include "core/frame_loop.h"
+#include "demo/figures_box.h"
 #include "demo/frame_pacing.h"
+#include "demo/frame_rate.h"
+#include "demo/key_latch.h"
+#include "demo/run_summary.h"
+#include "demo/save_frame.h"
 #include "demo/stop_signals.h"
 #include "demo/window_identity.h"
-#include "core/views.h"
 
 static demo_options options;
 static int scale;               // the window is scale times the frame
 static BITMAP *buffer;          // the 320 x 200 frame
-static BITMAP *window_picture;  // the frame enlarged; only when scale > 1
+static BITMAP *window_picture;  // the window's copy of the frame: enlarged, with the F6 box
+static bool enlarged;           // the window is larger than the frame
 static PALETTE display_palette;
 
 static volatile int close_requested;
@@ -35,16 +44,18 @@ static void on_close_button()
 
 // One line on standard error and status 1.  `allegro_error` is empty when
 // the library failed before it could say why, so the line stands alone.
-static int fail(const char *what)
+static int fail(const std::string &what)
 {
     if (allegro_error[0])
-        fprintf(stderr, "raylattice: %s: %s\n", what, allegro_error);
+        fprintf(stderr, "raylattice: %s: %s\n", what.c_str(), allegro_error);
     else
-        fprintf(stderr, "raylattice: %s\n", what);
+        fprintf(stderr, "raylattice: %s\n", what.c_str());
     return 1;
 }
 
-// The grey palette, or the error view's own colours while it is shown.
+// The grey palette, or the error view's own colours while it is shown;
+// there, entry 255, which its frames never use, is the white of the F6
+// box's text, as it is in the grey palette.
 static void load_palette(int view)
 {
     const palette &colours = view == VIEW_ERROR ? error_palette : grey_palette;
@@ -54,15 +65,12 @@ static void load_palette(int view)
         display_palette[k].b = colours.colour[k].b;
         display_palette[k].filler = 0;
     }
+    display_palette[FIGURE_TEXT_COLOUR].r = display_palette[FIGURE_TEXT_COLOUR].g =
+        display_palette[FIGURE_TEXT_COLOUR].b = 63;
     set_palette(display_palette);
 }
 
 // The library's scancode of each of the demo's keys.
-struct scancode_key {
-    int scancode;
-    key_id id;
-};
-
 static const scancode_key demo_keys[] = {
     {KEY_F1, KEY_ID_F1},
     {KEY_F2, KEY_ID_F2},
@@ -75,16 +83,34 @@ static const scancode_key demo_keys[] = {
     {KEY_F5, KEY_ID_F5},
     {KEY_SLASH_PAD, KEY_ID_SLASH_PAD},
     {KEY_ASTERISK, KEY_ID_ASTERISK},
+    {KEY_SPACE, KEY_ID_SPACE},
+    {KEY_RIGHT, KEY_ID_RIGHT},
+    {KEY_STOP, KEY_ID_RIGHT},
+    {KEY_LEFT, KEY_ID_LEFT},
+    {KEY_COMMA, KEY_ID_LEFT},
+    {KEY_F6, KEY_ID_F6},
+    {KEY_F12, KEY_ID_F12},
 };
+static const int DEMO_KEY_COUNT = sizeof demo_keys / sizeof demo_keys[0];
 
-// The demo's keys that are down, each read once.
+static key_latch presses;
+
+// Runs on the library's input thread, for every key event: it only sets
+// bits in the latch.
+static void on_key_event(int scancode)
+{
+    latch_press(presses, pressed_key(scancode, demo_keys, DEMO_KEY_COUNT));
+}
+
+// The demo's keys that count as down: down now, or pressed since the poll
+// before.
 static key_mask poll_keys()
 {
     key_mask down = 0;
     for (const scancode_key &k : demo_keys)
         if (key[k.scancode])
             down |= key_bit(k.id);
-    return down;
+    return keys_at_poll(down, take_presses(presses));
 }
 
 // --scale auto: the largest scale the desktop holds, 1 when the library
@@ -99,17 +125,159 @@ static int chosen_scale()
     return fitting_scale(width, height, options.aspect);
 }
 
+// The keyboard, the window and the frame buffers; 0, or the status of the
+// first step that failed, having said why.
+static int open_display()
+{
+    if (install_keyboard() != 0)
+        return fail("cannot install the keyboard handler");
+    // After install_keyboard, which starts the events this reports.
+    keyboard_lowlevel_callback = on_key_event;
+    // X11 has no VGA driver: an 8-bit window stands in for it.
+    scale = chosen_scale();
+    const int width = window_width(scale);
+    const int height = window_height(scale, options.aspect);
+    set_color_depth(8);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0)
+        return fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
+                    " 256-colour window");
+    buffer = create_bitmap(VIEW_WIDTH, VIEW_HEIGHT);
+    if (!buffer)
+        return fail("cannot create the " + std::to_string(VIEW_WIDTH) + "x" + std::to_string(VIEW_HEIGHT) +
+                    " frame buffer");
+    enlarged = width != VIEW_WIDTH || height != VIEW_HEIGHT;
+    window_picture = create_bitmap(width, height);
+    if (!window_picture)
+        return fail("cannot create the window's " + std::to_string(width) + "x" + std::to_string(height) +
+                    " picture");
+    clear(buffer);
+    // The library ignores the close button unless a callback is set.
+    set_close_button_callback(on_close_button);
+    return 0;
+}
+
 // At scale 1 the frame goes to the screen as it is; larger, it is enlarged
 // into a window-sized 8-bit bitmap first (stretch_blit cannot take an 8-bit
-// source to a screen of another depth) and that one is blitted.
-static void present_frame()
+// source to a screen of another depth) and that one is blitted.  The F6
+// box goes onto that copy, never into the frame.
+static void present_frame(const figure_box *box)
 {
-    if (!window_picture) {
-        blit(buffer, screen, 0, 0, 0, 0, 320, 200);
+    if (!enlarged && !box) {
+        blit(buffer, screen, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
         return;
     }
-    enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
+    if (enlarged)
+        enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
+    else
+        blit(buffer, window_picture, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
+    if (box)
+        draw_figures_box(window_picture, *box);
     blit(window_picture, screen, 0, 0, 0, 0, window_picture->w, window_picture->h);
+}
+
+static void show_fill_title(const run_state &run)
+{
+    char title[48];
+    fill_title(run, title, sizeof title);
+    set_window_title(title);
+}
+
+// F12: the frame shown into the current folder, one line saying where.
+static void save_frame_shown(const run_state &run, const paused_loop &loop)
+{
+    std::string saved, error;
+    if (save_frame(".", buffer->line, run.view, loop.shown, saved, error)) {
+        printf("raylattice: saved %s\n", saved.c_str());
+        fflush(stdout);
+    } else {
+        fprintf(stderr, "raylattice: %s\n", error.c_str());
+    }
+}
+
+// The F6 box: the figures of the frame shown and the rate the window is
+// drawn at.
+struct figures_shown {
+    bool on;
+    frame_figures figures;
+    figure_box box;
+    rate_meter rate;
+};
+
+static void measure_frame_shown(figures_shown &f, const run_state &run, const paused_loop &loop)
+{
+    static quality_totals counts;
+    if (f.on)
+        measure_frame(f.figures, counts, run, loop.shown, loop.rays);
+}
+
+// F6 turns the box on or off; on, every frame casts its exact view too,
+// and a paused frame is cast again to have one.
+static void toggle_figures(figures_shown &f, run_state &run, paused_loop &loop)
+{
+    f.on = !f.on;
+    run.exact_every_frame = f.on;
+    if (f.on && loop.pause.paused)
+        draw_shown_again(loop, run, buffer->line);
+    measure_frame_shown(f, run, loop);
+}
+
+// The frames per second of a paused demo that runs unpaced, so that it
+// idles.
+static const int PAUSED_FPS = 70;
+
+// The frame loop until Esc, the close button, --frames or a signal.
+// Paced, each frame is drawn first and then held back until it is due;
+// the keys polled after a frame is shown act from the next one on.
+// Paused, the frame shown is presented again at the pacing rate, at
+// PAUSED_FPS when unpaced.  Returns the summary line.
+static std::string run_frames()
+{
+    static run_state run;
+    static paused_loop loop;
+    start_run(run);
+    start_paused_loop(loop);
+    show_fill_title(run);
+    load_palette(run.view);
+    long frames = 0;
+    const int64_t start = monotonic_now();
+    frame_schedule schedule = start_schedule(start, options.fps);
+    frame_schedule idle = start_schedule(start, PAUSED_FPS);
+    figures_shown figures{};
+    figures.rate = start_rate_meter(start);
+    key_mask before = 0;
+    draw_next_frame(loop, run, buffer->line);
+    bool done;
+    do {
+        if (options.fps)
+            sleep_until(next_frame_time(schedule, monotonic_now()));
+        else if (loop.pause.paused)
+            sleep_until(next_frame_time(idle, monotonic_now()));
+        if (figures.on)
+            figure_box_lines(figures.figures, figures.rate.rate, loop.pause.paused, figures.box);
+        present_frame(figures.on ? &figures.box : nullptr);
+        frames++;
+        const int64_t now = monotonic_now();
+        count_frame_shown(figures.rate, now);
+        const key_mask down = poll_keys();
+        const key_mask pressed = down & ~before;
+        before = down;
+        // Before the loop draws another frame: these act on the one shown.
+        if (pressed & KEY_BIT_F12)
+            save_frame_shown(run, loop);
+        if (pressed & KEY_BIT_F6)
+            toggle_figures(figures, run, loop);
+        const loop_outcome outcome = after_poll(loop, run, down, now, buffer->line);
+        if (outcome.drawn)
+            measure_frame_shown(figures, run, loop);
+        if (outcome.toggled && loop.pause.paused)
+            idle = start_schedule(now, PAUSED_FPS);
+        done = outcome.end || frames == options.frames;
+        if (outcome.view_changed)
+            load_palette(run.view);
+        if (outcome.fill_changed)
+            show_fill_title(run);
+    } while (!done && !close_requested && !stop_signal());
+    return summary_line(frames, run_end(schedule, options.fps != 0, monotonic_now()) - start);
 }
 
 // stdout is fully buffered when it is not a terminal, so a failed write
@@ -123,6 +291,8 @@ static int flush_stdout(int status)
     return status;
 }
 
+// The one way out once the library runs: whatever was opened is closed.
+// allegro_exit removes the keyboard, and with it the key events.
 static void shut_down()
 {
     if (window_picture)
@@ -155,78 +325,18 @@ int main(int argc, char **argv)
     hold_stop_signals();
     end_quietly_when_display_closes();
     set_window_identity();
-    // Without an X server allegro_init fails; going on would crash the
-    // library in install_keyboard, so every start-up step is checked.
+    // Without an X server allegro_init fails, and there is nothing to shut
+    // down; going on would crash the library in install_keyboard, so every
+    // later start-up step is checked too.
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
     install_stop_signal_handlers();
-    if (install_keyboard() != 0) {
-        const int status = fail("cannot install the keyboard handler");
-        allegro_exit();
-        return status;
-    }
-    // X11 has no VGA driver: an 8-bit window stands in for it.
-    scale = chosen_scale();
-    const int width = window_width(scale);
-    const int height = window_height(scale, options.aspect);
-    set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0) {
-        const std::string what =
-            "cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " 256-colour window";
-        const int status = fail(what.c_str());
-        allegro_exit();
-        return status;
-    }
-    buffer = create_bitmap(320, 200);
-    if (!buffer) {
-        const int status = fail("cannot create the 320x200 frame buffer");
-        allegro_exit();
-        return status;
-    }
-    if (width != 320 || height != 200) {
-        window_picture = create_bitmap(width, height);
-        if (!window_picture) {
-            const int status = fail("cannot create the enlarged frame buffer");
-            shut_down();
-            return status;
-        }
-    }
-    clear(buffer);
-    static run_state run;
-    start_run(run);
-    char title[48];
-    fill_title(run, title, sizeof title);
-    set_window_title(title);
-    // The library ignores the close button unless a callback is set.
-    set_close_button_callback(on_close_button);
-
-    load_palette(run.view);
-
-    // Paced, each frame is drawn first and then held back until it is due.
-    long frames = 0;
-    const int64_t start = monotonic_now();
-    frame_schedule schedule = start_schedule(start, options.fps);
-    bool done;
-    do {
-        step_frame(run, buffer->line);
-        if (options.fps)
-            sleep_until(next_frame_time(schedule, monotonic_now()));
-        present_frame();
-        frames++;
-        const key_outcome keys = apply_keys(run, poll_keys());
-        done = keys.end || frames == options.frames;
-        if (keys.view_changed)
-            load_palette(run.view);
-        if (keys.fill_changed) {
-            fill_title(run, title, sizeof title);
-            set_window_title(title);
-        }
-    } while (!done && !close_requested && !stop_signal());
-    const double seconds = (monotonic_now() - start) / 1e9;
-
+    const int status = open_display();
+    const std::string summary = status == 0 ? run_frames() : "";
     shut_down();
-    printf("raylattice: %ld frames in %.2f seconds, %.1f frames per second\n", frames, seconds,
-           seconds > 0 ? frames / seconds : 0.0);
+    if (status != 0)
+        return status;
+    printf("%s\n", summary.c_str());
     // Ended by a signal, the status says which, as a shell expects.
     return flush_stdout(stop_signal() ? 128 + stop_signal() : 0);
 }

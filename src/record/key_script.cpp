@@ -1,19 +1,39 @@
-// The key script: parsed once into one bit set of held keys per frame.
+// The key script: parsed once into the frames where the held keys change,
+// each with the keys held from there on.  A recording of millions of frames
+// asks for them in order, each a binary search away.
 #include "record/key_script.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstring>
+#include <cstdint>
+#include <vector>
 
 #include "cli/printable_arg.h"
 
-static key_mask held_keys[MAX_FRAMES];
+// One entry of the script: keys held from frame first to frame last.
+struct key_entry {
+    int first, last;
+    key_mask keys;
+};
+
+static std::vector<key_entry> entries;
+
+// The frames where the keys held change, in order, and the keys held from
+// each on; before the first, none.
+struct key_change {
+    int64_t frame;
+    key_mask keys;
+};
+
+static std::vector<key_change> changes;
 
 const char *key_name_list()
 {
     static const std::string names = [] {
         std::string list;
         for (const key_info &k : key_table)
-            list += (list.empty() ? "" : " ") + std::string(k.script_name);
+            if (k.script_name)
+                list += (list.empty() ? "" : " ") + std::string(k.script_name);
         return list;
     }();
     return names.c_str();
@@ -78,7 +98,7 @@ static bool parse_range(const std::string &text, int &first, int &last, std::str
 static bool parse_key_name(const std::string &name, key_mask &bit, std::string &error)
 {
     for (const key_info &k : key_table)
-        if (name == k.script_name) {
+        if (k.script_name && name == k.script_name) {
             bit = key_bit(k.id);
             return true;
         }
@@ -115,9 +135,7 @@ static bool parse_entry(const std::string &entry, std::string &error)
     if (!parse_range(entry.substr(0, colon), first, last, error) ||
         !parse_key_list(entry.substr(colon + 1), bits, error))
         return false;
-    // Frames past the longest recording are never shown.
-    for (int f = first; f <= last && f < MAX_FRAMES; f++)
-        held_keys[f] |= bits;
+    entries.push_back(key_entry{first, last, bits});
     return true;
 }
 
@@ -137,9 +155,42 @@ static bool parse_line(const std::string &line, std::string &error)
     }
 }
 
+// Overlapping entries add up: each key is held while any entry holding it
+// lasts, so each key counts the entries holding it at every change.
+static void build_changes()
+{
+    struct edge {
+        int64_t frame;   // last + 1 of an entry ending at INT_MAX stays in range
+        key_mask keys;
+        int step;        // +1 where an entry starts, -1 after it ends
+    };
+    std::vector<edge> edges;
+    for (const key_entry &e : entries) {
+        edges.push_back(edge{e.first, e.keys, +1});
+        edges.push_back(edge{(int64_t)e.last + 1, e.keys, -1});
+    }
+    std::sort(edges.begin(), edges.end(), [](const edge &a, const edge &b) { return a.frame < b.frame; });
+    int holding[KEY_IDS] = {};
+    changes.clear();
+    for (size_t i = 0; i < edges.size();) {
+        const int64_t frame = edges[i].frame;
+        for (; i < edges.size() && edges[i].frame == frame; i++)
+            for (int k = 0; k < KEY_IDS; k++)
+                if (edges[i].keys & key_bit((key_id)k))
+                    holding[k] += edges[i].step;
+        key_mask keys = 0;
+        for (int k = 0; k < KEY_IDS; k++)
+            if (holding[k] > 0)
+                keys |= key_bit((key_id)k);
+        if (changes.empty() ? keys != 0 : keys != changes.back().keys)
+            changes.push_back(key_change{frame, keys});
+    }
+}
+
 bool parse_key_script(const char *script, std::string &error)
 {
-    memset(held_keys, 0, sizeof held_keys);
+    entries.clear();
+    changes.clear();
     const std::string text = script;
     // Lines separate entries as ';' does, so a script can be a file with
     // one entry per line (LF or CRLF); blank lines are skipped.
@@ -150,20 +201,27 @@ bool parse_key_script(const char *script, std::string &error)
         if (!trim(line).empty() && !parse_line(line, error))
             return false;
         if (newline == std::string::npos)
-            return true;
+            break;
         start = newline + 1;
     }
+    build_changes();
+    return true;
 }
 
 key_mask keys_at(int frame)
 {
-    return held_keys[frame];
+    const auto after = std::upper_bound(changes.begin(), changes.end(), (int64_t)frame,
+                                        [](int64_t f, const key_change &c) { return f < c.frame; });
+    return after == changes.begin() ? 0 : (after - 1)->keys;
 }
 
 int frames_until_esc(int frames)
 {
-    for (int f = 0; f < frames; f++)
-        if (held_keys[f] & KEY_BIT_ESC)
-            return f + 1;
+    for (const key_change &c : changes) {
+        if (c.frame >= frames)
+            break;
+        if (c.keys & KEY_BIT_ESC)
+            return (int)c.frame + 1;
+    }
     return frames;
 }

@@ -6,9 +6,11 @@
 
 #include "core/keys.h"
 
-// The longest recording: about 34 laps of the camera's sideways path, and
-// 640 MB of raw frames.
-enum { MAX_FRAMES = 10000 };
+// The longest recording: some 34,000 laps of the camera's sideways path.
+// Frames that no output keeps are only stepped, so even the longest takes
+// a few seconds unless it is cast throughout (--quality, or raw or GIF
+// frames kept from early on: 640 MB of raw frames per 10,000).
+enum { MAX_FRAMES = 10000000 };
 
 // Reads a script such as "0:F3;10-19:PLUS_PAD;40:BACKSPACE;60:ESC" or
 // "5:F2,MINUS_PAD".  Entries are separated by ';' or by line ends (LF or

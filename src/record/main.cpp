@@ -126,9 +126,18 @@ static void open_outputs()
     }
 }
 
-static void keep_frame(int frame)
+// Whether an output keeps the frame, or the figures count it: a frame
+// nobody keeps is only stepped, never cast.
+static bool drawn(int frame)
+{
+    return figures_wanted() || (options.output_kind == OUTPUT_GIF && kept(frame)) ||
+           (options.output_kind == OUTPUT_PNG && frame == options.still_frame) || (options.raw && kept(frame));
+}
+
+static void keep_frame(int frame, int view)
 {
     std::string error;
+    set_picture_view(view);
     if (options.output_kind == OUTPUT_GIF && kept(frame))
         check(gif_add_frame(error), error);
     if (options.output_kind == OUTPUT_PNG && frame == options.still_frame)
@@ -137,9 +146,11 @@ static void keep_frame(int frame)
         check(raw_add_frame(error), error);
 }
 
-static void report_progress(int frame, int frames)
+// Every 100 frames drawn, and every 100,000 frames only stepped, which go
+// by a thousand times faster.
+static void report_progress(int frame, int frames, bool was_drawn)
 {
-    if (show_progress && frame % 100 == 0)
+    if (show_progress && frame % (was_drawn ? 100 : 100000) == 0)
         fprintf(stderr, "\rraylattice-record: frame %d of %d", frame, frames);
 }
 
@@ -186,7 +197,7 @@ static void print_quality()
 
 // The demo's frame loop, with the script in place of the keyboard and the
 // kept frames in place of the blit.  The exact view is cast only when the
-// view or the figures need it.
+// view or the figures need it, and a frame only when something keeps it.
 static void record(int frames)
 {
     static run_state run;
@@ -197,13 +208,18 @@ static void record(int frames)
     run.exact_every_frame = figures_wanted();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
-        const long rays = step_frame(run, frame_rows);
-        if (options.quality)
-            add_quality(run, rays);
-        if (options.quality_frames)
-            print_frame_quality(run, frame, rays);
-        keep_frame(frame);
-        report_progress(frame, frames);
+        const bool draw = drawn(frame);
+        if (draw) {
+            const long rays = step_frame(run, frame_rows);
+            if (options.quality)
+                add_quality(run, rays);
+            if (options.quality_frames)
+                print_frame_quality(run, frame, rays);
+            keep_frame(frame, run.view);
+        } else {
+            skip_frame(run);
+        }
+        report_progress(frame, frames, draw);
         done = apply_keys(run, keys_at(frame)).end;
     }
 }

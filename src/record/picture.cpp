@@ -6,15 +6,24 @@
 #include "core/frame_loop.h"
 #include "record/record_options.h"
 #include "core/view_colours.h"
+#include "core/views.h"
 
 uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
 uint8_t *frame_rows[VIEW_HEIGHT];
+
+static int picture_view = VIEW_LATTICE;
 
 void set_up_frame()
 {
     memset(frame_pixels, 0, sizeof frame_pixels);
     for (int y = 0; y < VIEW_HEIGHT; y++)
         frame_rows[y] = frame_pixels[y];
+    picture_view = options.view;
+}
+
+void set_picture_view(int view)
+{
+    picture_view = view;
 }
 
 int picture_width()
@@ -29,12 +38,12 @@ int picture_height()
 
 int picture_colour_count()
 {
-    return view_colour_count(options.view, options.levels);
+    return view_colour_count(picture_view, options.levels);
 }
 
 const grey_level &picture_colour(int k)
 {
-    return view_colour(options.view, options.levels, k);
+    return view_colour(picture_view, options.levels, k);
 }
 
 void picture_row(int row, uint8_t *out)

@@ -13,6 +13,10 @@ extern uint8_t *frame_rows[VIEW_HEIGHT];
 // Points frame_rows at the rows of frame_pixels and clears the frame.
 void set_up_frame();
 
+// The view of the frame the picture is made from (--view at first; the
+// script's F4 can change it): its colours are that view's.
+void set_picture_view(int view);
+
 int picture_width();
 int picture_height();
 

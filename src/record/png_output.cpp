@@ -1,8 +1,9 @@
 // The PNG still: the recorder's cropped, zoomed picture through the shared
-// writer.
+// writer, in the colours of the frame's view.
 #include "record/png_output.h"
 
-#include "png/frame_png.h"
+#include "core/screen_colours.h"
+#include "png/indexed_png.h"
 #include "record/picture.h"
 #include "record/record_options.h"
 
@@ -16,7 +17,11 @@ static void picture_row_of(int y, uint8_t *out, const void *)
 bool write_png(int fd, const std::string &name, std::string &error)
 {
     png_colour colours[256];
-    const int count = view_png_colours(options.view, options.levels, colours);
+    const int count = picture_colour_count();
+    for (int k = 0; k < count; k++) {
+        const grey_level &c = picture_colour(k);
+        colours[k] = png_colour{screen_component(c.r), screen_component(c.g), screen_component(c.b)};
+    }
     return write_indexed_png(fd, name, picture_width(), picture_height(), colours, count, picture_row_of,
                              nullptr, error);
 }

@@ -27,7 +27,7 @@ WIDTH, HEIGHT = 320, 200
 THUMB_W, THUMB_H = 40, 25
 TITLE = "raylattice"
 FRAME_LINE = re.compile(
-    r"raylattice: (\d+) frames in (\d+\.\d+) seconds, (\d+\.\d+) frames per second")
+    r"raylattice: (\d+) frames? in (\d+\.\d+) seconds, (\d+\.\d+) frames per second")
 # Each 6-bit grey level c as the 8-bit value the library shows for it.
 GREY_LEVELS = frozenset((c << 2) | (c >> 4) for c in range(64))
 # Long enough for the demo to poll a held key many times even on a slow,
@@ -1026,8 +1026,11 @@ def png_colours(path):
 
 
 def press(x, window, keysym):
-    """One press: down long enough to be polled, up again."""
+    """One press: down long enough to be polled, and up long enough too
+    before the next, since a release and a new press between two polls
+    would be one press held."""
     hold_key(x, window, keysym)
+    time.sleep(HOLD_SECONDS)
 
 
 def steady_screenshot(x, window, what):
@@ -1054,6 +1057,20 @@ def save_frame(x, window, demo, what):
                        lambda: saved_lines(demo)[before:] or None, timeout=30)
     check(len(lines) == 1, "F12 %s printed %d lines" % (what, len(lines)))
     return lines[0].group(1), int(lines[0].group(2))
+
+
+def pause_demo(x, window, demo):
+    """Space, then the name of a file F12 saved of the frame held and its
+    number: F12 twice in a row naming one frame tells that the demo is
+    paused, which screenshots alone cannot on a loaded machine."""
+    press(x, window, "space")
+    _, last = save_frame(x, window, demo, "after Space")
+    for _ in range(5):
+        name, frame = save_frame(x, window, demo, "while paused")
+        if frame == last:
+            return name, frame
+        last = frame
+    raise Failure("Space did not pause: F12 saved frame after frame")
 
 
 def recorder_png(args, workdir, frame, options=()):
@@ -1101,12 +1118,10 @@ def scenario_pause(args):
     in the next view, and Space goes on from the frame shown."""
     def body(x, demo, window, folder):
         workdir = os.path.dirname(folder)
-        press(x, window, "space")
+        name, frame = pause_demo(x, window, demo)
         paused = steady_screenshot(x, window, "a paused frame")
         time.sleep(0.5)
         check(screenshot(x, window) == paused, "the paused frame changed")
-        name, frame = save_frame(x, window, demo, "while paused")
-        check(name == "raylattice-%d.png" % frame, "F12 saved %s for frame %d" % (name, frame))
         check_saved(args, workdir, folder, name, frame, paused)
 
         steps = (("Right", 1), ("period", 1), ("Left", -1), ("comma", -1), ("Left", -1))
@@ -1120,13 +1135,13 @@ def scenario_pause(args):
             check_saved(args, workdir, folder, name, frame, shown)
             print("pause: %s shows frame %d, the recorder's" % (keysym, frame))
 
-        # The same frame again: another name, the first file kept.
-        first = file_bytes(os.path.join(folder, "raylattice-%d.png" % frame))
+        # The same frame again: a name of its own, every file kept as it was.
+        kept = {f: file_bytes(os.path.join(folder, f)) for f in os.listdir(folder)}
         name, again = save_frame(x, window, demo, "of the same frame")
-        check(again == frame and name == "raylattice-%d-2.png" % frame,
-              "F12 again on frame %d saved %s" % (frame, name))
-        check(file_bytes(os.path.join(folder, "raylattice-%d.png" % frame)) == first,
-              "the first file of frame %d was replaced" % frame)
+        check(again == frame and name not in kept and re.fullmatch(r"raylattice-%d-\d+\.png" % frame, name),
+              "F12 again on frame %d saved %s beside %s" % (frame, name, sorted(kept)))
+        for f, data in kept.items():
+            check(file_bytes(os.path.join(folder, f)) == data, "F12 replaced %s" % f)
 
         press(x, window, "F4")
         exact = wait_until("the exact view of the frame shown",
@@ -1169,9 +1184,8 @@ def scenario_figures(args):
     for scale in (1, 2):
         def body(x, demo, window, folder):
             size = window_geometry(x, window)
-            press(x, window, "space")
+            plain_name, frame = pause_demo(x, window, demo)
             plain = steady_screenshot_of(x, window, size, "a paused frame")
-            plain_name, frame = save_frame(x, window, demo, "without the box")
             press(x, window, "F6")
             boxed = wait_until("the F6 box", lambda: (lambda r: r if r != plain else None)(
                 steady_screenshot_of(x, window, size, "the F6 box")), timeout=30)
@@ -1215,16 +1229,17 @@ def scenario_save_errors(args):
     """A folder F12 cannot write into: one line on stderr, and the demo goes
     on; and a name that is taken is never replaced."""
     def body(x, demo, window, folder):
-        press(x, window, "space")
-        steady_screenshot(x, window, "a paused frame")
-        _, frame = save_frame(x, window, demo, "in a folder it can write")
+        _, frame = pause_demo(x, window, demo)
         # The demo's folder removed under it: nothing can be created there.
         for name in os.listdir(folder):
             os.unlink(os.path.join(folder, name))
         os.rmdir(folder)
         press(x, window, "F12")
         line = "raylattice: cannot write raylattice-%d.png: No such file or directory\n" % frame
-        wait_until("the line of the failed F12", lambda: demo.stderr() == line, timeout=30)
+        try:
+            wait_until("the line of the failed F12", lambda: demo.stderr() == line, timeout=30)
+        except Failure as failure:
+            raise Failure("%s: stderr %r, stdout %r" % (failure, demo.stderr(), demo.stdout()))
         check(demo.alive(), "raylattice exited after a failed F12")
         before = screenshot(x, window)
         press(x, window, "space")

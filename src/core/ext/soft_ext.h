@@ -57,6 +57,84 @@ public:
     uint64_t mant;
     uint16_t sign_exp;
 
+private:
+    // The member templates come first: clang evaluates a call of one in a
+    // constant expression only if its definition precedes the caller's.
+    template <typename Bits, int MANT, int EXPB>
+    static constexpr soft_ext from_ieee(Bits bits)
+    {
+        const int max_exp = (1 << EXPB) - 1;
+        const int ieee_bias = (1 << (EXPB - 1)) - 1;
+        const bool s = bits >> (MANT + EXPB);
+        const int e = (int)(bits >> MANT) & max_exp;
+        const uint64_t frac = (uint64_t)bits & ((1ull << MANT) - 1);
+        const uint16_t sign_bit = (uint16_t)(s << 15);
+        if (e == max_exp) {
+            if (frac == 0)
+                return infinity(s);
+            const uint64_t payload = frac << (63 - MANT);
+            return from_bits(sign_bit | soft80::EXP_ALL_ONES, soft80::INT_BIT | soft80::QUIET_BIT | payload);
+        }
+        if (e == 0) {
+            if (frac == 0)
+                return from_bits(sign_bit, 0);
+            // frac * 2^(1 - ieee_bias - MANT), normalised.
+            const int shift = __builtin_clzll(frac);
+            return from_bits(sign_bit | (uint16_t)(soft80::BIAS - ieee_bias + 1 + 63 - MANT - shift), frac << shift);
+        }
+        return from_bits(sign_bit | (uint16_t)(e - ieee_bias + soft80::BIAS), soft80::INT_BIT | frac << (63 - MANT));
+    }
+
+    template <typename T>
+    static constexpr bool is_negative(T v)
+    {
+        if constexpr (std::is_signed<T>::value)
+            return v < 0;
+        else
+            return false;
+    }
+    template <typename T>
+    static constexpr uint64_t magnitude(T v)
+    {
+        return is_negative(v) ? 0 - (uint64_t)v : (uint64_t)v;
+    }
+
+    // The bits of the IEEE format with MANT fraction and EXPB exponent bits.
+    template <int MANT, int EXPB>
+    constexpr uint64_t to_ieee() const
+    {
+        const int max_exp = (1 << EXPB) - 1;
+        const int ieee_bias = (1 << (EXPB - 1)) - 1;
+        const uint64_t sign_bit = (uint64_t)sign() << (MANT + EXPB);
+        if (exp_field() == soft80::EXP_ALL_ONES) {
+            if (!is_nan())
+                return sign_bit | (uint64_t)max_exp << MANT;
+            // The x87 keeps the payload's top bits and quiets the NaN.
+            const uint64_t frac = (mant & ~soft80::INT_BIT) >> (63 - MANT);
+            return sign_bit | (uint64_t)max_exp << MANT | frac | 1ull << (MANT - 1);
+        }
+        if (is_zero())
+            return sign_bit;
+        const soft80::parts p = unpack();
+        const int e = p.exp - soft80::BIAS + ieee_bias;
+        if (e >= max_exp)
+            return sign_bit | (uint64_t)max_exp << MANT;
+        // Keep MANT + 1 bits (fewer for a denormal result) and round once.  The
+        // integer bit lands on the exponent field's lowest bit, so a carry out
+        // of the fraction steps the exponent, up to infinity, by itself.
+        const int shift = 63 - MANT + (e < 1 ? 1 - e : 0);
+        const uint64_t base = e < 1 ? 0 : (uint64_t)(e - 1) << MANT;
+        if (shift > 64)
+            return sign_bit;
+        const soft80::u128 m = p.sig;
+        const uint64_t kept = (uint64_t)(m >> shift);
+        const soft80::u128 rest = m - ((soft80::u128)kept << shift);
+        const soft80::u128 half = (soft80::u128)1 << (shift - 1);
+        const bool up = rest > half || (rest == half && (kept & 1));
+        return sign_bit | (base + kept + up);
+    }
+
+public:
     soft_ext() = default;
 
     // Exact, as the x87 loads them: a float or double denormal becomes an
@@ -124,45 +202,6 @@ public:
     constexpr soft_ext &operator/=(soft_ext b);
 
 private:
-    template <typename Bits, int MANT, int EXPB>
-    static constexpr soft_ext from_ieee(Bits bits)
-    {
-        const int max_exp = (1 << EXPB) - 1;
-        const int ieee_bias = (1 << (EXPB - 1)) - 1;
-        const bool s = bits >> (MANT + EXPB);
-        const int e = (int)(bits >> MANT) & max_exp;
-        const uint64_t frac = (uint64_t)bits & ((1ull << MANT) - 1);
-        const uint16_t sign_bit = (uint16_t)(s << 15);
-        if (e == max_exp) {
-            if (frac == 0)
-                return infinity(s);
-            const uint64_t payload = frac << (63 - MANT);
-            return from_bits(sign_bit | soft80::EXP_ALL_ONES, soft80::INT_BIT | soft80::QUIET_BIT | payload);
-        }
-        if (e == 0) {
-            if (frac == 0)
-                return from_bits(sign_bit, 0);
-            // frac * 2^(1 - ieee_bias - MANT), normalised.
-            const int shift = __builtin_clzll(frac);
-            return from_bits(sign_bit | (uint16_t)(soft80::BIAS - ieee_bias + 1 + 63 - MANT - shift), frac << shift);
-        }
-        return from_bits(sign_bit | (uint16_t)(e - ieee_bias + soft80::BIAS), soft80::INT_BIT | frac << (63 - MANT));
-    }
-
-    template <typename T>
-    static constexpr bool is_negative(T v)
-    {
-        if constexpr (std::is_signed<T>::value)
-            return v < 0;
-        else
-            return false;
-    }
-    template <typename T>
-    static constexpr uint64_t magnitude(T v)
-    {
-        return is_negative(v) ? 0 - (uint64_t)v : (uint64_t)v;
-    }
-
     static constexpr soft_ext from_integer(bool negative, uint64_t magnitude)
     {
         if (magnitude == 0)
@@ -184,10 +223,6 @@ private:
 #error "no conversion from this long double format"
 #endif
     }
-
-    // The bits of the IEEE format with MANT fraction and EXPB exponent bits.
-    template <int MANT, int EXPB>
-    constexpr uint64_t to_ieee() const;
 
     constexpr int64_t truncate(int magnitude_bits) const
     {
@@ -537,39 +572,6 @@ constexpr soft_ext soft_ext::from_binary128(soft80::u128 bits)
     return soft80::round_pack(s, exp - (lz - 15), sig << lz);
 }
 
-template <int MANT, int EXPB>
-constexpr uint64_t soft_ext::to_ieee() const
-{
-    const int max_exp = (1 << EXPB) - 1;
-    const int ieee_bias = (1 << (EXPB - 1)) - 1;
-    const uint64_t sign_bit = (uint64_t)sign() << (MANT + EXPB);
-    if (exp_field() == soft80::EXP_ALL_ONES) {
-        if (!is_nan())
-            return sign_bit | (uint64_t)max_exp << MANT;
-        // The x87 keeps the payload's top bits and quiets the NaN.
-        const uint64_t frac = (mant & ~soft80::INT_BIT) >> (63 - MANT);
-        return sign_bit | (uint64_t)max_exp << MANT | frac | 1ull << (MANT - 1);
-    }
-    if (is_zero())
-        return sign_bit;
-    const soft80::parts p = unpack();
-    const int e = p.exp - soft80::BIAS + ieee_bias;
-    if (e >= max_exp)
-        return sign_bit | (uint64_t)max_exp << MANT;
-    // Keep MANT + 1 bits (fewer for a denormal result) and round once.  The
-    // integer bit lands on the exponent field's lowest bit, so a carry out
-    // of the fraction steps the exponent, up to infinity, by itself.
-    const int shift = 63 - MANT + (e < 1 ? 1 - e : 0);
-    const uint64_t base = e < 1 ? 0 : (uint64_t)(e - 1) << MANT;
-    if (shift > 64)
-        return sign_bit;
-    const soft80::u128 m = p.sig;
-    const uint64_t kept = (uint64_t)(m >> shift);
-    const soft80::u128 rest = m - ((soft80::u128)kept << shift);
-    const soft80::u128 half = (soft80::u128)1 << (shift - 1);
-    const bool up = rest > half || (rest == half && (kept & 1));
-    return sign_bit | (base + kept + up);
-}
 
 constexpr soft_ext operator+(soft_ext a, soft_ext b) { return soft80::add_signed(a, b, b.sign()); }
 constexpr soft_ext operator-(soft_ext a, soft_ext b) { return soft80::add_signed(a, b, !b.sign()); }

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
@@ -102,14 +104,17 @@ bool fits_double(const sample *const c[4])
 void fill_block_double(coord_grid &out, int x, int y, int s, const double u[4], const double v[4])
 {
     const double step = 1.0 / s;
+#if defined(__SSE2__)
     const __m128i low_half = _mm_set1_epi32(0xFFFF);
+#endif
     for (int i = 0; i < s; i++) {
         const double fi = i * step;
         const double top_u = u[0] + (u[1] - u[0]) * fi, bottom_u = u[2] + (u[3] - u[2]) * fi;
         const double top_v = v[0] + (v[1] - v[0]) * fi, bottom_v = v[2] + (v[3] - v[2]) * fi;
+        tex_coord *column = &out.cell[x + i][y];
+#if defined(__SSE2__)
         const __m128d tu = _mm_set1_pd(top_u), du = _mm_set1_pd(bottom_u - top_u);
         const __m128d tv = _mm_set1_pd(top_v), dv = _mm_set1_pd(bottom_v - top_v);
-        tex_coord *column = &out.cell[x + i][y];
         for (int j = 0; j < s; j += 2) {
             const __m128d f = _mm_set_pd((j + 1) * step, j * step);
             const __m128i cu = _mm_cvttpd_epi32(_mm_add_pd(tu, _mm_mul_pd(du, f)));
@@ -117,6 +122,17 @@ void fill_block_double(coord_grid &out, int x, int y, int s, const double u[4], 
             const __m128i cells = _mm_or_si128(_mm_and_si128(cu, low_half), _mm_slli_epi32(cv, 16));
             _mm_storel_epi64(reinterpret_cast<__m128i *>(column + j), cells);
         }
+#else
+        // Without SSE2 (WebAssembly) the same operations one cell at a
+        // time; below 2^30 the conversion to int32_t is defined.
+        const double du = bottom_u - top_u, dv = bottom_v - top_v;
+        for (int j = 0; j < s; j++) {
+            const double f = j * step;
+            tex_coord &cell = column[j];
+            cell.u = (uint16_t)(int32_t)(top_u + du * f);
+            cell.v = (uint16_t)(int32_t)(top_v + dv * f);
+        }
+#endif
     }
 }
 

@@ -12,7 +12,11 @@ static bool decide_enabled()
     const char *setting = std::getenv("RAYLATTICE_VECTOR");
     if (setting && std::strcmp(setting, "off") == 0)
         return false;
+#if defined(__x86_64__)
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
 }
 
 bool enabled()

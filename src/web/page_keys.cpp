@@ -1,0 +1,66 @@
+// The browser's names of the demo's keys, and their legend.
+#include "web/page_keys.h"
+
+#include <string>
+
+struct page_key {
+    key_id id;
+    const char *code;
+};
+
+// The keypad keys by their place, as the native demo reads them, whatever
+// the layout or Num Lock.  An empty code: a key the page does not read,
+// left out of its legend (no event has that code).
+static constexpr page_key page_keys[KEY_IDS] = {
+    {KEY_ID_F1, "F1"},
+    {KEY_ID_F2, "F2"},
+    {KEY_ID_F3, "F3"},
+    {KEY_ID_BACKSPACE, "Backspace"},
+    {KEY_ID_PLUS_PAD, "NumpadAdd"},
+    {KEY_ID_MINUS_PAD, "NumpadSubtract"},
+    {KEY_ID_ESC, "Escape"},
+    {KEY_ID_F4, "F4"},
+    {KEY_ID_F5, "F5"},
+    {KEY_ID_SLASH_PAD, "NumpadDivide"},
+    {KEY_ID_ASTERISK, "NumpadMultiply"},
+    {KEY_ID_SPACE, ""},
+    {KEY_ID_RIGHT, ""},
+    {KEY_ID_LEFT, ""},
+    {KEY_ID_F6, ""},
+    {KEY_ID_F12, ""},
+};
+
+static constexpr bool in_id_order()
+{
+    for (int k = 0; k < KEY_IDS; k++)
+        if (page_keys[k].id != k)
+            return false;
+    return true;
+}
+static_assert(in_id_order(), "page_keys names every key of key_table, in key_id order");
+
+const char *page_key_codes()
+{
+    static char codes[160];
+    if (!codes[0]) {
+        char *at = codes;
+        for (const page_key &k : page_keys) {
+            if (at != codes)
+                *at++ = ' ';
+            for (const char *c = k.code; *c; c++)
+                *at++ = *c;
+        }
+        *at = 0;
+    }
+    return codes;
+}
+
+const char *page_key_legend()
+{
+    static std::string legend;
+    if (legend.empty())
+        for (const key_info &k : key_table)
+            if (page_keys[k.id].code[0])
+                legend += std::string(k.label) + "\t" + k.action + (k.once_per_press ? " (once per press)" : "") + "\n";
+    return legend.c_str();
+}
