@@ -94,26 +94,18 @@ constexpr bool table_in_id_order()
 static_assert(table_in_id_order(), "key_table is indexed by key_id");
 static_assert(KEY_IDS <= 16, "a key_mask holds a bit for every key");
 
-constexpr key_mask once_per_press_keys()
+// The keys of the table that `chosen` picks.
+constexpr key_mask keys_where(bool (*chosen)(const key_info &))
 {
     key_mask mask = 0;
     for (const key_info &k : key_table)
-        if (k.once_per_press)
+        if (chosen(k))
             mask |= key_bit(k.id);
     return mask;
 }
 
 // F4, F5, keypad / and keypad *; Space, F6 and F12.
-inline constexpr key_mask ONCE_PER_PRESS_KEYS = once_per_press_keys();
-
-constexpr key_mask script_keys()
-{
-    key_mask mask = 0;
-    for (const key_info &k : key_table)
-        if (k.script_name)
-            mask |= key_bit(k.id);
-    return mask;
-}
+inline constexpr key_mask ONCE_PER_PRESS_KEYS = keys_where([](const key_info &k) { return k.once_per_press; });
 
 // The keys that change a frame, which the recorder's scripts name.
-inline constexpr key_mask FRAME_KEYS = script_keys();
+inline constexpr key_mask FRAME_KEYS = keys_where([](const key_info &k) { return k.script_name != nullptr; });
