@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "cli/vector_setting.h"
 #include "core/camera.h"
 #include "core/composition.h"
 #include "core/fill_and_compose.h"
@@ -402,6 +403,7 @@ void print_ratios(const std::map<std::string, double> &ns)
 
 int main(int argc, char **argv)
 {
+    apply_vector_setting();
     register_benchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

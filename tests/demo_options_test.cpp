@@ -228,4 +228,33 @@ TEST(DemoOptions, FittingScaleLeavesRoomOnTheDesktop)
             << c.width << "x" << c.height << (c.aspect ? " with --aspect" : "");
 }
 
+struct warning_case {
+    int scale;
+    bool aspect;
+    int width, height;  // the desktop's
+    const char *warning;
+};
+
+// An explicit scale is kept whatever the desktop, with a warning when its
+// window is larger than the whole desktop in either direction.
+const warning_case warning_cases[] = {
+    {2, false, 640, 480, ""},  // 640x400 fits exactly across
+    {3, false, 640, 480, "a 960x600 window (--scale 3) does not fit the 640x480 desktop"},
+    {8, false, 640, 480, "a 2560x1600 window (--scale 8) does not fit the 640x480 desktop"},
+    {2, true, 640, 480, ""},  // 640x480: the whole desktop, no more
+    {2, true, 640, 479, "a 640x480 window (--scale 2 --aspect) does not fit the 640x479 desktop"},
+    {5, false, 1920, 1080, ""},
+    {5, true, 1920, 1080, "a 1600x1200 window (--scale 5 --aspect) does not fit the 1920x1080 desktop"},
+    {6, false, 1919, 4000, "a 1920x1200 window (--scale 6) does not fit the 1919x4000 desktop"},
+    {SCALE_AUTO, true, 0, 0, ""},  // auto has chosen a window that fits
+};
+
+TEST(DemoOptions, ScaleWarningForAWindowLargerThanTheDesktop)
+{
+    for (const warning_case &c : warning_cases)
+        EXPECT_EQ(scale_warning(c.scale, c.aspect, c.width, c.height), c.warning)
+            << "--scale " << c.scale << (c.aspect ? " --aspect" : "") << " on " << c.width << "x"
+            << c.height;
+}
+
 }  // namespace

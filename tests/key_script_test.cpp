@@ -87,34 +87,52 @@ TEST(KeyScript, FramesPastTheLongestRecording)
     EXPECT_EQ(keys_at(MAX_FRAMES - 1), KEY_BIT_PLUS_PAD);
 }
 
-// One line per key, each under 80 columns, the once-per-press keys marked.
+// One line per key under either naming, each under 80 columns, the
+// actions in one column after a gap of two spaces at least, the
+// once-per-press keys marked.
 TEST(KeyHelp, OneLinePerKey)
 {
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    ASSERT_NE(out, nullptr);
-    print_key_help(out);
-    fclose(out);
-    const std::string help(text, size);
-    free(text);
-    size_t start = 0;
-    int lines = 0, marked = 0;
-    while (start < help.size()) {
-        const size_t end = help.find('\n', start);
-        ASSERT_NE(end, std::string::npos) << "the last line has no line end";
-        const std::string line = help.substr(start, end - start);
-        EXPECT_LT(line.size(), 80u) << line;
-        ASSERT_LT(lines, (int)KEY_IDS) << line;
-        const key_info &k = key_table[lines];
-        EXPECT_EQ(line.find(std::string("  ") + k.label), 0u) << line;
-        marked += line.find("(once per press)") != std::string::npos;
-        EXPECT_EQ(line.find("(once per press)") != std::string::npos, k.once_per_press) << line;
-        lines++;
-        start = end + 1;
+    // The live demo's own five keys have labels and no script names.
+    const struct {
+        key_naming naming;
+        int lines, marked;
+    } namings[] = {{KEY_LABELS, KEY_IDS, 7}, {KEY_SCRIPT_NAMES, KEY_IDS - 5, 4}};
+    for (const auto &n : namings) {
+        const key_naming naming = n.naming;
+        char *text = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        print_key_help(out, naming);
+        fclose(out);
+        const std::string help(text, size);
+        free(text);
+        size_t start = 0, column = 0;
+        int lines = 0, marked = 0, entry = 0;
+        while (start < help.size()) {
+            const size_t end = help.find('\n', start);
+            ASSERT_NE(end, std::string::npos) << "the last line has no line end";
+            const std::string line = help.substr(start, end - start);
+            EXPECT_LT(line.size(), 80u) << line;
+            while (entry < KEY_IDS && naming == KEY_SCRIPT_NAMES && !key_table[entry].script_name)
+                entry++;
+            ASSERT_LT(entry, (int)KEY_IDS) << line;
+            const key_info &k = key_table[entry++];
+            const std::string name = naming == KEY_LABELS ? k.label : k.script_name;
+            EXPECT_EQ(line.find("  " + name + "  "), 0u) << line;
+            const size_t action = line.find(k.action);
+            EXPECT_GE(action, name.size() + 4) << line;
+            if (lines == 0)
+                column = action;
+            EXPECT_EQ(action, column) << line;
+            marked += line.find("(once per press)") != std::string::npos;
+            EXPECT_EQ(line.find("(once per press)") != std::string::npos, k.once_per_press) << line;
+            lines++;
+            start = end + 1;
+        }
+        EXPECT_EQ(lines, n.lines);
+        EXPECT_EQ(marked, n.marked);
     }
-    EXPECT_EQ(lines, (int)KEY_IDS);
-    EXPECT_EQ(marked, 7);
 }
 
 } // namespace

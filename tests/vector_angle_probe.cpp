@@ -1,7 +1,8 @@
 // The vector cast's angle approximations sampled against the extended
-// functions; built for AVX2 and FMA like the cast, and called only where
-// the CPU has both.  No library templates here: nothing in this file may
-// be shared with code built for any x86-64.
+// functions, in the lanes of the audit's cast: built for AVX2 and FMA like
+// it and called only where the CPU has both, or in the portable lanes.  No
+// library templates here: nothing in this file may be shared with code
+// built for any x86-64.
 #define VECTOR_NS vector_cast_audit
 #include <cmath>
 
@@ -11,7 +12,12 @@ using namespace vector_cast_audit;
 
 double angle_error_bound() { return ANGLE_ERROR; }
 
-static double lane0(lanes a) { return _mm256_cvtsd_f64(a.h0); }
+static double lane0(lanes a)
+{
+    double d[8];
+    store(d, a);
+    return d[0];
+}
 
 // Directions all round, the axes and diagonals, tiny and huge coordinates.
 double worst_angle_error()

@@ -33,7 +33,16 @@ double angle_error_bound();
 
 namespace {
 
-bool cpu_has_vector_path() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
+// The audit's cast in the portable lanes (RAYLATTICE_VECTOR_PORTABLE: its
+// values from separate multiply and add) runs on any CPU.
+bool cpu_has_vector_path()
+{
+#ifdef RAYLATTICE_VECTOR_PORTABLE
+    return true;
+#else
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+}
 
 // The camera every audited cast looks from, and the grid it casts into.
 camera cam;

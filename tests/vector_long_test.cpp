@@ -1,7 +1,9 @@
 // The vector cast against the exact casters over more than 10^8 rays:
 // every pixel of the view in frames along the demo's camera path, for
 // each scene, from the start and from the states of long runs.  Four
-// shards, one per path, which ctest -j runs side by side.
+// shards, one per path, which ctest -j runs side by side.  Built twice: on
+// the core's cast, and on its own build of the cast in the portable lanes
+// (VECTOR_NS vector_cast_portable).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,12 +39,23 @@ const long_path paths[] = {
     {"planes", PLANES, 15, 0},
 };
 
+// The cast under test: the core's (VECTOR_NS vector_cast, the scene
+// table's) or this program's own build in the portable lanes.
+void cast_view(const scene_def &scene, const camera &cam, coord_grid &out)
+{
+    long (*const casts[SCENE_COUNT])(const camera &, const pixel_set &, coord_grid &) = {
+        VECTOR_NS::cast_tunnel, VECTOR_NS::cast_sphere, VECTOR_NS::cast_planes};
+    casts[scene.id](cam, VIEW_PIXELS, out);
+}
+
 class VectorLongTest : public ::testing::TestWithParam<long_path> {};
 
 TEST_P(VectorLongTest, EveryPixelOfManyFramesCellForCell)
 {
+#ifndef RAYLATTICE_VECTOR_PORTABLE
     if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
         GTEST_SKIP() << "no AVX2 and FMA on this CPU";
+#endif
     const long_path &p = GetParam();
     const long starts[] = {0, 1000000, 10000000, 30000000};
     long rays = 0, wrong = 0;
@@ -55,7 +68,7 @@ TEST_P(VectorLongTest, EveryPixelOfManyFramesCellForCell)
         for (int view = 0; view < VIEWS_PER_STATE; view++) {
             for (int f = 0; f < 7; f++)
                 step_camera(cam, speed);
-            p.scene.cast_vector(cam, VIEW_PIXELS, grid);
+            cast_view(p.scene, cam, grid);
             const scene_frame frame = frame_of(p.scene, cam);
             for (int y = 0; y < VIEW_HEIGHT; y++)
                 for (int x = 0; x < VIEW_WIDTH; x++) {

@@ -11,8 +11,8 @@
 //
 // LIBM_LOG=DIR records the arguments of the frames written to OUT;
 // LIBM_TABLE=DIR substitutes another platform's results.  Rays are cast by
-// the extended-precision code (run.sh sets RAYLATTICE_VECTOR=off), where
-// the libm calls are.
+// the extended-precision code (the vector cast is switched off in main),
+// where the libm calls are.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +20,7 @@
 #include "core/frame_loop.h"
 #include "core/libm_probe.h"
 #include "core/scenes/exact_view.h"
+#include "core/scenes/vector_switch.h"
 #include "record/key_script.h"
 
 static FILE *out;
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: probe_run camera FRAMES OUT | scene KEYS FRAMES FROM EXACT_EVERY OUT\n");
         return 2;
     }
+    allow_vector_cast(false);
     out = std::fopen(argv[argc - 1], "wb");
     if (!out) {
         std::perror(argv[argc - 1]);

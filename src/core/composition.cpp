@@ -62,7 +62,7 @@ static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, i
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texture.texel[index[2 * j]] << (8 * i);
 #else
-        // Without SSE2 (WebAssembly) each cell's texel, as texel() forms it.
+        // Without SSE2 (ARM64, WebAssembly) each cell's texel, as texel() forms it.
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texel(from.cell[X + i][y + j]) << (8 * i);
 #endif

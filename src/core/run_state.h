@@ -22,11 +22,12 @@ enum { FILL_DEMO, FILL_SHARP };
 enum { DEFAULT_REFINE = 32 };
 
 // The grids of a frame: about 2.8 MB, so a run_state lives in static
-// storage or on the heap.
+// storage or on the heap.  Each starts on a cache line, wherever the run
+// lies, so that their rows fall on lines the same way in every run.
 struct frame_grids {
-    coord_grid lattice;    // the lattice picture: cast, then filled
-    coord_grid exact;      // every pixel's own ray, when the view needs it
-    sharp_scratch sharp;   // the sharp fill's rays
+    alignas(64) coord_grid lattice;    // the lattice picture: cast, then filled
+    alignas(64) coord_grid exact;      // every pixel's own ray, when the view needs it
+    alignas(64) sharp_scratch sharp;   // the sharp fill's rays
 };
 
 struct run_state {

@@ -30,6 +30,12 @@ static const struct option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+const char *demo_option_name(int index)
+{
+    const int count = (int)(sizeof long_options / sizeof long_options[0]) - 1;
+    return index >= 0 && index < count ? long_options[index].name : nullptr;
+}
+
 demo_options default_demo_options()
 {
     demo_options options{};
@@ -59,17 +65,17 @@ void print_demo_usage(FILE *out)
             "  --help          this text\n"
             "  --version       the program's name, version and licence\n"
             "\n"
-            "Keys, read after each frame is shown; those not marked act in every frame\n"
-            "they are held down:\n",
+            "Keys, polled once per frame; a held key acts at every poll unless it acts\n"
+            "once per press:\n",
             MAX_FPS, MAX_SCALE);
-    print_key_help(out);
+    print_key_help(out, KEY_LABELS);
     fprintf(out,
             "\n"
             "Paused, the keys that change a frame cast the frame shown again.  F12\n"
             "writes the frame shown in its view into the current folder, FRAME its\n"
             "number, adding -2, -3, ... to the name rather than replacing a file.\n"
-            "SIGINT, SIGTERM and SIGHUP end the run as Esc does, with exit status 128\n"
-            "plus the signal's number.\n"
+            "The close button quits as Esc does, and so do SIGINT, SIGTERM and SIGHUP,\n"
+            "with exit status 128 plus the signal's number.\n"
             "\n"
             "--help and --version answer whatever else the command line holds.  A bad\n"
             "command line gives one line on stderr and exit status 2; a run that cannot\n"
@@ -261,4 +267,16 @@ int fitting_scale(int desktop_width, int desktop_height, bool aspect)
                          window_height(scale, aspect) > desktop_height - DESKTOP_ROOM_Y))
         scale--;
     return scale;
+}
+
+std::string scale_warning(int scale, bool aspect, int desktop_width, int desktop_height)
+{
+    if (scale == SCALE_AUTO)
+        return "";
+    const int width = window_width(scale), height = window_height(scale, aspect);
+    if (width <= desktop_width && height <= desktop_height)
+        return "";
+    return "a " + std::to_string(width) + "x" + std::to_string(height) + " window (--scale " +
+           std::to_string(scale) + (aspect ? " --aspect" : "") + ") does not fit the " +
+           std::to_string(desktop_width) + "x" + std::to_string(desktop_height) + " desktop";
 }

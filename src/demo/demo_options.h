@@ -32,10 +32,21 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
 
 void print_demo_usage(FILE *out);
 
+// The long options of the getopt table without their dashes, "fps" first;
+// nullptr past the last.  For the test that holds the usage and the
+// manual to them.
+const char *demo_option_name(int index);
+
 // The largest scale from 1 to MAX_SCALE whose window fits a desktop of
 // the given size with room left for a title bar and panels; 1 when none
 // larger fits.
 int fitting_scale(int desktop_width, int desktop_height, bool aspect);
+
+// For an explicit --scale whose window is wider or higher than the
+// desktop (a desktop the window manager must clip or scroll), the warning
+// to print, e.g. "a 960x600 window (--scale 3) does not fit the 640x480
+// desktop"; "" when it fits, and for SCALE_AUTO, which always fits.
+std::string scale_warning(int scale, bool aspect, int desktop_width, int desktop_height);
 
 // The window of a scale: scale * 320 by scale * 200, or scale * 240 with
 // aspect.

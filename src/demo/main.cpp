@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/vector_setting.h"
 #include "cli/version_text.h"
 #include "core/composition.h"
 #include "core/frame_figures.h"
@@ -113,16 +114,20 @@ static key_mask poll_keys()
     return keys_at_poll(down, take_presses(presses));
 }
 
-// --scale auto: the largest scale the desktop holds, 1 when the library
-// cannot tell the desktop's size.
+// --scale N as given, with a warning when its window is larger than the
+// desktop; --scale auto the largest scale the desktop holds, 1 when the
+// library cannot tell the desktop's size.
 static int chosen_scale()
 {
     int width, height;
-    if (options.scale != SCALE_AUTO)
+    const bool known = get_desktop_resolution(&width, &height) == 0;
+    if (options.scale != SCALE_AUTO) {
+        const std::string warning = known ? scale_warning(options.scale, options.aspect, width, height) : "";
+        if (!warning.empty())
+            fprintf(stderr, "raylattice: warning: %s\n", warning.c_str());
         return options.scale;
-    if (get_desktop_resolution(&width, &height) != 0)
-        return 1;
-    return fitting_scale(width, height, options.aspect);
+    }
+    return known ? fitting_scale(width, height, options.aspect) : 1;
 }
 
 // The keyboard, the window and the frame buffers; 0, or the status of the
@@ -318,6 +323,7 @@ int main(int argc, char **argv)
         print_version_text(stdout, "raylattice");
         return flush_stdout(0);
     }
+    apply_vector_setting();
 
     // The signals wait until the library's own handlers are replaced; the
     // X connection opens inside allegro_init and can be lost there already

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/usage_error.h"
+#include "cli/vector_setting.h"
 #include "core/composition.h"
 #include "core/frame_figures.h"
 #include "core/frame_loop.h"
@@ -252,6 +253,7 @@ int main(int argc, char **argv)
         finish_stdout();
         return 0;
     }
+    apply_vector_setting();
     const int frames = plan_recording();
     check_outputs(frames);
     set_up_frame();

@@ -12,6 +12,7 @@
 #include "core/frame_loop.h"
 #include "record/key_script.h"
 #include "cli/help_or_version.h"
+#include "cli/key_help.h"
 #include "cli/printable_arg.h"
 #include "cli/usage_error.h"
 #include "cli/version_text.h"
@@ -43,8 +44,8 @@ void print_usage(FILE *out)
             "  --keys SCRIPT    keys held down when the keys are polled after a frame, e.g.\n"
             "                   '0:F3;10-19:PLUS_PAD;40:BACKSPACE;60:ESC' or '5:F2,MINUS_PAD';\n"
             "                   frames count from 0, a range is inclusive, a key held at\n"
-            "                   frame f acts from frame f+1, ESC ends after frame f.\n"
-            "                   Keys: %s\n"
+            "                   frame f acts from frame f+1, ESC ends after frame f;\n"
+            "                   the keys are listed below\n"
             "  --keys @FILE     the script from FILE, entries separated by ';' or line\n"
             "                   ends; @- reads it from the standard input\n"
             "  --from S         for GIF and raw output, keep frames from frame S on\n"
@@ -84,8 +85,14 @@ void print_usage(FILE *out)
             "                   wrong_grey=55.8326%% p50=2 p90=11 p99=135 rays=1066': the\n"
             "                   frame's number, its scene, the figures of --quality for\n"
             "                   that frame alone and the rays its fill cast\n"
-            "  --help           this text\n"
+            "  --help, -h       this text\n"
             "  --version        the name, version and licence\n"
+            "\n"
+            "The keys of a script, and what each does in the demo; a key held over\n"
+            "several frames acts at each unless it acts once per press:\n",
+            MAX_FRAMES, MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE);
+    print_key_help(out, KEY_SCRIPT_NAMES);
+    fprintf(out,
             "\n"
             "A regular output file is written into an unnamed file beside it that takes\n"
             "its name when complete (a named temporary file where the file system has no\n"
@@ -94,8 +101,7 @@ void print_usage(FILE *out)
             "\n"
             "--help and --version answer whatever else the command line holds.  A bad\n"
             "command line gives one line on stderr and exit status 2; a run that fails\n"
-            "(an output it cannot write) one line and status 1.  Neither leaves a file.\n",
-            MAX_FRAMES, key_name_list(), MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE);
+            "(an output it cannot write) one line and status 1.  Neither leaves a file.\n");
 }
 
 void print_version(FILE *out)
@@ -394,6 +400,11 @@ static const option_rule option_rules[] = {
 };
 
 enum { RULE_COUNT = sizeof option_rules / sizeof option_rules[0] };
+
+const char *record_option_name(int index)
+{
+    return index >= 0 && index < RULE_COUNT ? option_rules[index].name : nullptr;
+}
 
 // getopt_long reports a long option as FIRST_LONG + its index in the
 // table, a short one as its letter.

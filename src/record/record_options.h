@@ -49,4 +49,9 @@ int requested_frames();
 bool figures_wanted();
 
 void print_usage(FILE *out);
+
+// The options as the command line spells them, "--frames" or "-o", in the
+// order of the table they are parsed from; nullptr past the last.  For the
+// test that holds the usage and the manual to them.
+const char *record_option_name(int index);
 void print_version(FILE *out);

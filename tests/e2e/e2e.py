@@ -601,10 +601,14 @@ def scenario_scale(args):
         def body(x, demo, window):
             check(window_geometry(x, window) == size,
                   "%s: window is %dx%d" % ((name,) + window_geometry(x, window)))
-            rows = grey_screenshot(x, window, *size)
+            # The window can be mapped before its first frame is shown: a
+            # loaded machine takes a while to present it.
+            def shown():
+                rows = grey_screenshot(x, window, *size)
+                return rows if any(frame_of(rows, scale, aspect)) else None
+            rows = wait_until("%s: a frame that is not black" % name, shown, timeout=30, interval=0.2)
             faults = enlarged_faults(rows, scale, aspect)
             check(not faults, "%s: %d faults, first %s" % (name, len(faults), faults[:3]))
-            check(any(frame_of(rows, scale, aspect)), "%s: the frame is black" % name)
             hold_key(x, window, "Escape")
             check_clean_exit(demo)
             print("%s: a %dx%d window of %dx%d squares" % ((name,) + size + (scale, scale)))
@@ -612,15 +616,18 @@ def scenario_scale(args):
         with_demo(args, body, ["--fps", "20"] + options, screen)
 
 
-# options | the least time the run can take
+# options | frames | the least time the run can take | stderr
 FRAMES_CASES = [
-    (["--frames", "50"], 0.0),
-    (["--fps", "100", "--frames", "50", "--scale", "2"], 0.49),
+    (["--frames", "50"], 50, 0.0, ""),
+    (["--fps", "100", "--frames", "50", "--scale", "2"], 50, 0.49, ""),
+    # Larger than the 640x480 screen: one warning, and the run goes on.
+    (["--scale", "3", "--frames", "2"], 2, 0.0,
+     "raylattice: warning: a 960x600 window (--scale 3) does not fit the 640x480 desktop\n"),
 ]
 
 
 def scenario_frames(args):
-    for options, least_seconds in FRAMES_CASES:
+    for options, count, least_seconds, stderr in FRAMES_CASES:
         name = " ".join(options)
         with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
                 Xvfb(workdir) as x:
@@ -629,9 +636,9 @@ def scenario_frames(args):
                 frames, seconds = check_clean_exit(demo)
             finally:
                 demo.stop()
-            check(frames == 50, "%s: %d frames" % (name, frames))
-            check(demo.stderr() == "", "%s: stderr %r" % (name, demo.stderr()))
-            # Frame 49 is due 49 periods after frame 0.
+            check(frames == count, "%s: %d frames" % (name, frames))
+            check(demo.stderr() == stderr, "%s: stderr %r" % (name, demo.stderr()))
+            # The last frame is due count - 1 periods after frame 0.
             check(seconds >= least_seconds, "%s: done in %.2f s" % (name, seconds))
 
 

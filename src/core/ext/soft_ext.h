@@ -33,6 +33,60 @@ struct parts {
     uint64_t sig;
 };
 
+// The 128-bit steps that are not inline everywhere.  x86-64 and ARM64
+// multiply 64 by 64 bits into 128 and shift 128-bit values in a few
+// instructions; on wasm32 each is a library call, so there they are spelled
+// out on 64-bit halves (SOFT80_HALVES asks for the halves anywhere, for the
+// tests).  Sums, differences, comparisons and shifts by constants are inline
+// everywhere.
+#if (defined(__x86_64__) || defined(__aarch64__)) && !defined(SOFT80_HALVES)
+#define SOFT80_WIDE_NATIVE 1
+#endif
+
+constexpr u128 wide(uint64_t hi, uint64_t lo) { return (u128)hi << 64 | lo; }
+
+constexpr u128 mul_64x64(uint64_t a, uint64_t b)
+{
+#ifdef SOFT80_WIDE_NATIVE
+    return (u128)a * b;
+#else
+    const uint64_t a0 = (uint32_t)a, a1 = a >> 32, b0 = (uint32_t)b, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // At most 3 (2^32 - 1): no carry lost.
+    const uint64_t mid = (p00 >> 32) + (uint32_t)p01 + (uint32_t)p10;
+    return wide(p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), mid << 32 | (uint32_t)p00);
+#endif
+}
+
+// x << n and x >> n for n in 0..127.
+constexpr u128 shl(u128 x, int n)
+{
+#ifdef SOFT80_WIDE_NATIVE
+    return x << n;
+#else
+    const uint64_t hi = (uint64_t)(x >> 64), lo = (uint64_t)x;
+    if (n >= 64)
+        return wide(lo << (n - 64), 0);
+    if (n == 0)
+        return x;
+    return wide(hi << n | lo >> (64 - n), lo << n);
+#endif
+}
+
+constexpr u128 shr(u128 x, int n)
+{
+#ifdef SOFT80_WIDE_NATIVE
+    return x >> n;
+#else
+    const uint64_t hi = (uint64_t)(x >> 64), lo = (uint64_t)x;
+    if (n >= 64)
+        return hi >> (n - 64);
+    if (n == 0)
+        return x;
+    return wide(hi >> n, lo >> n | hi << (64 - n));
+#endif
+}
+
 constexpr int clz128(u128 x)
 {
     const uint64_t hi = (uint64_t)(x >> 64);
@@ -47,7 +101,7 @@ constexpr u128 shift_right_sticky(u128 x, int n)
         return x;
     if (n >= 128)
         return x != 0;
-    return (x >> n) | ((x << (128 - n)) != 0);
+    return shr(x, n) | (shl(x, 128 - n) != 0);
 }
 
 }  // namespace soft80
@@ -126,10 +180,9 @@ private:
         const uint64_t base = e < 1 ? 0 : (uint64_t)(e - 1) << MANT;
         if (shift > 64)
             return sign_bit;
-        const soft80::u128 m = p.sig;
-        const uint64_t kept = (uint64_t)(m >> shift);
-        const soft80::u128 rest = m - ((soft80::u128)kept << shift);
-        const soft80::u128 half = (soft80::u128)1 << (shift - 1);
+        const uint64_t kept = shift < 64 ? p.sig >> shift : 0;
+        const uint64_t rest = shift < 64 ? p.sig & ((1ull << shift) - 1) : p.sig;
+        const uint64_t half = 1ull << (shift - 1);
         const bool up = rest > half || (rest == half && (kept & 1));
         return sign_bit | (base + kept + up);
     }
@@ -333,7 +386,7 @@ constexpr soft_ext add_parts(parts a, parts b)
     if (S == 0)
         return soft_ext::from_bits(0, 0);  // x - x is +0 in round to nearest
     const int lz = clz128(S);
-    return round_pack(a.sign, a.exp + 1 - lz, S << lz);
+    return round_pack(a.sign, a.exp + 1 - lz, shl(S, lz));
 }
 
 [[gnu::noinline]] constexpr soft_ext add_special(soft_ext a, soft_ext b, bool b_sign)
@@ -370,7 +423,7 @@ constexpr soft_ext add_signed(soft_ext a, soft_ext b, bool b_sign)
 constexpr soft_ext mul_parts(parts a, parts b)
 {
     // [2^126, 2^128): at most one bit to renormalise, and exact.
-    u128 P = (u128)a.sig * b.sig;
+    u128 P = mul_64x64(a.sig, b.sig);
     int exp = a.exp + b.exp - BIAS + 1;
     if (!(P >> 127)) {
         P <<= 1;
@@ -411,17 +464,37 @@ inline uint64_t divq(uint64_t hi, uint64_t lo, uint64_t d, uint64_t &rem)
 }
 #endif
 
-// (hi:lo) / d for hi < d: the quotient fits 64 bits.
+// (hi:lo) / d for hi < d and d's top bit set: the quotient fits 64 bits.
+// Without divq, two steps of 32-bit digits (long division as in Knuth's
+// algorithm D), each digit estimated from the divisor's top half and
+// corrected at most twice: the library's 128-bit division is far slower.
 constexpr uint64_t div_128_by_64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t &rem)
 {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(SOFT80_HALVES)
     if (!__builtin_is_constant_evaluated())
         return divq(hi, lo, d, rem);
 #endif
-    const u128 n = (u128)hi << 64 | lo;
-    const uint64_t q = (uint64_t)(n / d);
-    rem = (uint64_t)(n - (u128)q * d);
-    return q;
+    const uint64_t base = 1ull << 32;
+    const uint64_t d1 = d >> 32, d0 = (uint32_t)d;
+    const uint64_t n1 = lo >> 32, n0 = (uint32_t)lo;
+    uint64_t q1 = hi / d1, r = hi - q1 * d1;
+    while (q1 >= base || q1 * d0 > (r << 32 | n1)) {
+        q1--;
+        r += d1;
+        if (r >= base)
+            break;
+    }
+    const uint64_t mid = (hi << 32 | n1) - q1 * d;  // the partial remainder, below d
+    uint64_t q0 = mid / d1;
+    r = mid - q0 * d1;
+    while (q0 >= base || q0 * d0 > (r << 32 | n0)) {
+        q0--;
+        r += d1;
+        if (r >= base)
+            break;
+    }
+    rem = (mid << 32 | n0) - q0 * d;
+    return q1 << 32 | q0;
 }
 
 // Below the 64 kept bits a rounding needs to know only whether the rest is
@@ -487,9 +560,9 @@ inline uint64_t isqrt_128(u128 M)
                                        9223372036854774784.0);
     uint64_t q = (uint64_t)(int64_t)half << 1;
     // |M - q^2| < 2^79: its top converts to double closely enough.
-    const __int128 residue = (__int128)(M - (u128)q * q);
+    const __int128 residue = (__int128)(M - mul_64x64(q, q));
     q += (uint64_t)(int64_t)((double)(int64_t)(residue >> 32) * 1073741824.0 / half);
-    const __int128 r = (__int128)(M - (u128)q * q);
+    const __int128 r = (__int128)(M - mul_64x64(q, q));
     return q - (r < 0) + (r > (__int128)2 * q);
 }
 
@@ -498,9 +571,9 @@ inline soft_ext sqrt_parts(parts a)
     // value = sig * 2^(k - 63); an even power goes out of the square root,
     // the odd remainder stays in M, which fills 127 or 128 bits.
     const int k = a.exp - BIAS;
-    const u128 M = (u128)a.sig << (63 + (k & 1));
+    const u128 M = shl(a.sig, 63 + (k & 1));
     const uint64_t q = isqrt_128(M);
-    const u128 r = M - (u128)q * q;
+    const u128 r = M - mul_64x64(q, q);
     // sqrt(M) is never exactly q + 1/2 (its square is no integer), and it
     // is above iff M > q^2 + q, that is r > q.
     const uint64_t tail = tail_of(r != 0, r > q);
@@ -569,7 +642,7 @@ constexpr soft_ext soft_ext::from_binary128(soft80::u128 bits)
     const int exp = e == 0 ? 1 : e;
     // The integer bit at 112 goes to 127; exp drops by each further place.
     const int lz = soft80::clz128(sig);
-    return soft80::round_pack(s, exp - (lz - 15), sig << lz);
+    return soft80::round_pack(s, exp - (lz - 15), soft80::shl(sig, lz));
 }
 
 

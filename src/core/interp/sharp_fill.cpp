@@ -123,8 +123,8 @@ void fill_block_double(coord_grid &out, int x, int y, int s, const double u[4], 
             _mm_storel_epi64(reinterpret_cast<__m128i *>(column + j), cells);
         }
 #else
-        // Without SSE2 (WebAssembly) the same operations one cell at a
-        // time; below 2^30 the conversion to int32_t is defined.
+        // Without SSE2 (ARM64, WebAssembly) the same operations one cell
+        // at a time; below 2^30 the conversion to int32_t is defined.
         const double du = bottom_u - top_u, dv = bottom_v - top_v;
         for (int j = 0; j < s; j++) {
             const double f = j * step;
@@ -166,12 +166,16 @@ void fill_block(fill_job &job, int x, int y, int s)
     // The corner's own ray, and any ray a finer neighbour cast on this
     // block's top or left edge, is better than the interpolation there;
     // it also gives the corner its exact truncation, which the double
-    // path could miss by a rounding.
+    // path could miss by a rounding.  The edges' marks are read through
+    // one pointer each: formed from x and y at every pixel, after each
+    // call that may store, they cost a tenth of the fill.
+    const uint32_t generation = k.generation;
+    const uint32_t *const left = &k.marks[x][y];
     for (int j = 0; j < s; j++)
-        if (cast_already(k, x, y + j))
+        if (left[j] >> 1 == generation)
             store_cast(job, x, y + j);
     for (int i = 1; i < s; i++)
-        if (cast_already(k, x + i, y))
+        if (left[i * GRID_ROWS] >> 1 == generation)
             store_cast(job, x + i, y);
 }
 

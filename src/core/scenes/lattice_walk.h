@@ -10,16 +10,16 @@
 // the view ray d of each pixel into its cell's u and v (0, 0 for a miss).
 // Every cell of the set is written, and no other; the order of the rays
 // changes nothing, as each reads only the camera.
+// The set is copied first: read through the reference, its fields would
+// be loaded again after every ray's call.
 template <class Surface>
-inline void walk_pixels(const camera &cam, const pixel_set &p, coord_grid &out, Surface surface)
+inline void walk_pixels(const camera &cam, const pixel_set &pixels, coord_grid &out, Surface surface)
 {
-    for (int i = 0; i < p.x_count; i++) {
-        const int x = p.x_first + i * p.x_step;
-        for (int j = 0; j < p.y_count; j++) {
-            const int y = p.y_first + j * p.y_step;
+    const pixel_set p = pixels;
+    const int x_end = p.x_first + p.x_count * p.x_step, y_end = p.y_first + p.y_count * p.y_step;
+    for (int x = p.x_first; x != x_end; x += p.x_step)
+        for (int y = p.y_first; y != y_end; y += p.y_step)
             out.cell[x][y] = surface(view_ray(cam, x, y));
-        }
-    }
 }
 
 // The ray of pixel (x, y) through the surface test.

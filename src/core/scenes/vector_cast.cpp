@@ -1,11 +1,10 @@
-// The casters' rays eight at a time in double precision (AVX2 and FMA;
-// this file alone is built for them).  Each value goes with a bound on its
+// The casters' rays eight at a time in double precision (in the lanes of
+// the layer vector_math.h takes: AVX2 and FMA, for which this file alone is
+// built, or the portable ones).  Each value goes with a bound on its
 // distance from what the extended-precision code holds at the same step
 // (vector_math.h); a ray with any decision left open is cast again by that
 // code, so every cell is the one it would store.
 #include "core/scenes/vector_cast.h"
-
-#include <immintrin.h>
 
 #include "core/raylattice.h"
 #include "core/scenes/scene_table.h"
@@ -29,13 +28,10 @@ static ray_record audit_rays[8];
 
 lanes audit_decision(int decision, lanes v, lanes e, lanes W)
 {
-    alignas(32) double vs[8], es[8], ws[8];
-    _mm256_store_pd(vs, v.h0);
-    _mm256_store_pd(vs + 4, v.h1);
-    _mm256_store_pd(es, e.h0);
-    _mm256_store_pd(es + 4, e.h1);
-    _mm256_store_pd(ws, W.h0);
-    _mm256_store_pd(ws + 4, W.h1);
+    double vs[8], es[8], ws[8];
+    store(vs, v);
+    store(es, e);
+    store(ws, W);
     for (int i = 0; i < 8; i++)
         audit_rays[i].d[decision] = decision_record{true, vs[i], es[i], ws[i]};
     return mul(W, all(audit_scale[decision]));
@@ -72,20 +68,22 @@ rays view_rays(const frame_constants &c, lanes px, lanes py, okay &ok)
     lanes r[3];
     for (int i = 0; i < 3; i++) {
         // apply_matrix sums the exact products p0 = M0 px, p1 = M1 py and
-        // p2 = M2 from +0, rounding twice to extended; here two fused
-        // roundings to double, and + 0 turns an all-zero row into +0 as
-        // the extended sum gives it.  Each of the four roundings is within
-        // (u or w) (|p0| + |p1| + |p2|) (1 + u), so |v - X| <= e =
+        // p2 = M2 from +0, rounding twice to extended; here twice to double
+        // (products of floats are exact in double as well, so mul_add
+        // rounds alike fused or not), and + 0 turns an all-zero row into
+        // +0 as the extended sum gives it.  Each of the four roundings is
+        // within (u or w) (|p0| + |p1| + |p2|) (1 + u), so |v - X| <= e =
         // 2^-51.9 S with S = |p0| + |p1| + |p2|; W = 2^-49 S covers e and
         // around's own 2^-50 |v| (|v| <= S (1 + 2^-51)).
-        const lanes v = add(fma(c.m[i][0], px, fma(c.m[i][1], py, c.m[i][2])), zero());
-        const lanes S = fma(c.abs_m[i][0], apx, fma(c.abs_m[i][1], apy, c.abs_m[i][2]));
+        const lanes v = add(mul_add(c.m[i][0], px, mul_add(c.m[i][1], py, c.m[i][2])), zero());
+        const lanes S = mul_add(c.abs_m[i][0], apx, mul_add(c.abs_m[i][1], apy, c.abs_m[i][2]));
         const lanes e = mul(S, all(0x1p-51));
         r[i] = decide_float(around_widened(ROW_X + i, v, e, mul(S, all(0x1p-49))), ok);
     }
-    // normalize: x^2 + y^2 + z^2, exact squares summed with two roundings
-    // in each format, so |v - X| <= 2^-51.9 v; W = 2^-49 v covers it.
-    const lanes squares = fma(r[0], r[0], fma(r[1], r[1], mul(r[2], r[2])));
+    // normalize: x^2 + y^2 + z^2, exact squares (fused or not) summed
+    // with two roundings in each format, so |v - X| <= 2^-51.9 v; W =
+    // 2^-49 v covers it.
+    const lanes squares = mul_add(r[0], r[0], mul_add(r[1], r[1], mul(r[2], r[2])));
     const lanes len = decide_sqrt_float(
         around_widened(LENGTH, squares, mul(squares, all(0x1p-51)), mul(squares, all(0x1p-49))), squares, ok);
     // A quotient of two floats rounded to 53 or to 64 bits and then to
@@ -165,8 +163,6 @@ cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit
     return cells{u, truncate_exact_abs(hz, ok_hit), hit};
 }
 
-ints no_ints() { return ints{_mm_setzero_si128(), _mm_setzero_si128()}; }
-
 cells tunnel_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
 {
     const bounded a = add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy)));
@@ -208,10 +204,11 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     // u: asin of the double q = hy / R, which lies within qe of q.v (q.v
     // formed as hy * (1/R), within 2u(1 + u) of the quotient; 1/(R - 1) >
     // 1/R carries hy's own error).  Where |q| <= qmax < 1 the slope of
-    // asin is at most 1 / sqrt(1 - qmax^2), which rsqrtps gives within
-    // 1.5 * 2^-12 (of a float within 2^-24 of its argument; 1 - qmax exact
-    // from 1/2 up): 1 + 2^-10 covers both.  A ray that may reach the clamp
-    // at |q| = 1 is left to the exact code.
+    // asin is at most 1 / sqrt(1 - qmax^2), which the layer's estimate
+    // gives within 2^-11 (of room, within 3u of 1 - qmax^2): 1 + 2^-10
+    // covers both, and the roundings of qe slope in asin_e (one fused, two
+    // separate).  A ray that may reach the clamp at |q| = 1 is left to the
+    // exact code.
     constexpr double R = SPHERE.size;
     const lanes qv = mul(hy.v, all(1 / R));
     const bounded q{qv, rounded_bound(qv, mul(hy.e, all(1 / (R - 1))))};
@@ -219,12 +216,10 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     const lanes qmax = mul(add(vabs(q.v), qe), all(1 + 0x1p-50));
     keep(ok_hit, lt(qmax, all(1.0)));
     const lanes room = mul(sub(all(1.0), qmax), add(all(1.0), qmax));
-    const lanes slope = mul(lanes{_mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(room.h0))),
-                                  _mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(room.h1)))},
-                            all(1 + 0x1p-10));
+    const lanes slope = mul(inverse_sqrt_estimate(room), all(1 + 0x1p-10));
     // ANGLE_ERROR + 5u for approx_asin, the library's margin, the slope's
     // share; 2^-50 > 5u.
-    const lanes asin_e = fma(qe, slope, all(ANGLE_ERROR + LIBRARY_MARGIN + 0x1p-50));
+    const lanes asin_e = mul_add(qe, slope, all(ANGLE_ERROR + LIBRARY_MARGIN + 0x1p-50));
     const bounded latitude =
         add(bounded{mul(approx_asin(q.v), all(128.0)), mul(asin_e, all(128.0))}, exact(all(128.0)));
 
@@ -239,16 +234,6 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
 tex_coord exact_cell(const frame_constants &c, int x, int y)
 {
     return ray_cell(*c.scene, c.frame, x, y);
-}
-
-// Four cells packed as the grid holds them, u low, 0 for a miss.
-void store_words(uint32_t *words, __m256d hit, __m128i u, __m128i v)
-{
-    const __m128i hit32 = _mm256_castsi256_si128(
-        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128i packed =
-        _mm_and_si128(hit32, _mm_or_si128(_mm_and_si128(u, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(v, 16)));
-    _mm_store_si128(reinterpret_cast<__m128i *>(words), packed);
 }
 
 typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
@@ -266,8 +251,7 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
     // A miss stores 0, 0.  A ray is cast again if a decision it needed was
     // left open.
     alignas(16) uint32_t words[8];
-    store_words(words, got.hit.h0, got.u.h0, got.v.h0);
-    store_words(words + 4, got.hit.h1, got.u.h1, got.v.h1);
+    store_cells(words, got.hit, got.u, got.v);
     const int hit = mask_bits(got.hit);
     const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & 0xFF;
     int fallbacks = 0;
@@ -337,8 +321,6 @@ constexpr lattice_table make_lattice_table()
 }
 
 constexpr lattice_table lattice = make_lattice_table();
-
-lanes load(const double *p) { return lanes{_mm256_loadu_pd(p), _mm256_loadu_pd(p + 4)}; }
 
 template <surface_cells surface>
 long cast_all(const frame_constants &c, const pixel_set &pixels)

@@ -1,5 +1,6 @@
-// The lattice cast eight rays at a time in double precision on CPUs with
-// AVX2 and FMA, bit for bit the cells of the extended-precision casters.
+// The lattice cast eight rays at a time in double precision (on CPUs with
+// AVX2 and FMA, or in portable lanes on any), bit for bit the cells of the
+// extended-precision casters.
 // Each ray carries a bound on its distance from the extended values; every
 // rounding to float, truncation and comparison is taken from the interval
 // the bound gives, and a ray whose interval leaves a decision open is cast
@@ -18,9 +19,10 @@
 
 namespace VECTOR_NS {
 
-// True on a CPU with AVX2 and FMA unless the environment variable
-// RAYLATTICE_VECTOR is "off" (read once, at the first call): the whole run
-// then takes the extended-precision code alone.
+// True on a CPU with AVX2 and FMA (on any, built with the portable lanes:
+// RAYLATTICE_VECTOR_ISA=portable) unless the front end switched the vector
+// cast off (allow_vector_cast, core/scenes/vector_switch.h): the run then
+// takes the extended-precision code alone.
 bool enabled();
 
 // Each scene's cell for every pixel of the set into out, exactly as the

@@ -1,28 +1,32 @@
 // Whether the casters take the vector path: built for any x86-64, so the
 // test itself runs everywhere.
-#include <cstdlib>
-#include <cstring>
+#include "core/scenes/vector_switch.h"
 
 #include "core/scenes/vector_cast.h"
 
-namespace VECTOR_NS {
+// Set before the first frame, read from the caster's thread alone.
+static bool vector_cast_allowed = true;
 
-static bool decide_enabled()
+void allow_vector_cast(bool allowed)
 {
-    const char *setting = std::getenv("RAYLATTICE_VECTOR");
-    if (setting && std::strcmp(setting, "off") == 0)
-        return false;
-#if defined(__x86_64__)
+    vector_cast_allowed = allowed;
+}
+
+bool cpu_has_vector_cast()
+{
+#if defined(__x86_64__) && !defined(RAYLATTICE_VECTOR_PORTABLE)
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
-    return false;
+    return true;  // the portable and the wasm lanes need nothing of the CPU
 #endif
 }
 
+namespace VECTOR_NS {
+
 bool enabled()
 {
-    static const bool on = decide_enabled();
-    return on;
+    static const bool cpu = cpu_has_vector_cast();
+    return cpu && vector_cast_allowed;
 }
 
 } // namespace VECTOR_NS
