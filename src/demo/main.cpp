@@ -216,14 +216,16 @@ static void measure_frame_shown(figures_shown &f, const run_state &run, const pa
 }
 
 // F6 turns the box on or off; on, every frame casts its exact view too,
-// and a paused frame is cast again to have one.
+// and a paused frame is cast again to have one.  Running, the next frame
+// is measured as it is drawn.
 static void toggle_figures(figures_shown &f, run_state &run, paused_loop &loop)
 {
     f.on = !f.on;
     run.exact_every_frame = f.on;
-    if (f.on && loop.pause.paused)
+    if (f.on && loop.pause.paused) {
         draw_shown_again(loop, run, buffer->line);
-    measure_frame_shown(f, run, loop);
+        measure_frame_shown(f, run, loop);
+    }
 }
 
 // The frames per second of a paused demo that runs unpaced, so that it
