@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/composition.h"
+#include "core/frame_figures.h"
 #include "core/frame_loop.h"
+#include "core/paused_loop.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "test_support.h"
@@ -154,6 +156,34 @@ TEST_F(FrameHashTest, RunsMatchTheRecordedFrames)
         EXPECT_EQ(differing, 0) << r.name << ": frame " << first << " is the first that differs; "
                                 << differing << " of " << frames_per_run << " frames differ";
     }
+}
+
+// F6 casts the exact view of every frame and measures it; Space and the
+// steps show frames again.  None of it touches a frame: the tunnel's frames
+// stay as pinned, whichever way they are reached.
+TEST_F(FrameHashTest, FiguresAndThePauseLeaveTheFramesAlone)
+{
+    const auto table = read_table(table_path());
+    ASSERT_EQ(table.count("tunnel"), 1u) << "cannot read " << table_path();
+    const std::vector<uint64_t> &tunnel = table.at("tunnel");
+    std::unique_ptr<paused_loop> loop(new paused_loop);
+    std::unique_ptr<quality_totals> counts(new quality_totals);
+    start_run(*state);
+    state->exact_every_frame = true;
+    start_paused_loop(*loop);
+    draw_next_frame(*loop, *state, frame->rows);
+    const key_mask space = KEY_BIT_SPACE, back = KEY_BIT_LEFT, forward = KEY_BIT_RIGHT;
+    const key_mask polls[] = {0, 0, 0, 0, space, 0, back, 0, back, 0, back, 0, forward, 0, forward, 0,
+                              forward, 0, forward, 0, space, 0, 0, 0};
+    int64_t now = 0;
+    for (key_mask keys : polls) {
+        frame_figures figures;
+        measure_frame(figures, *counts, *state, loop->shown, loop->rays);
+        EXPECT_EQ(frame_hash(*state), tunnel[loop->shown]) << "frame " << loop->shown;
+        now += 14000000;
+        after_poll(*loop, *state, keys, now, frame->rows);
+    }
+    EXPECT_EQ(loop->shown, 9);
 }
 
 } // namespace

@@ -18,6 +18,8 @@ namespace {
 TEST(KeyScript, EveryKeyOfTheTableByItsName)
 {
     for (const key_info &k : key_table) {
+        if (!k.script_name)
+            continue;
         std::string error;
         ASSERT_TRUE(parse_key_script(("3:" + std::string(k.script_name)).c_str(), error)) << error;
         EXPECT_EQ(keys_at(3), key_bit(k.id)) << k.script_name;
@@ -68,8 +70,11 @@ TEST(KeyScript, UnknownKeyNamesEveryKey)
 {
     std::string error;
     EXPECT_FALSE(parse_key_script("0:F9", error));
-    for (const key_info &k : key_table)
-        EXPECT_NE(error.find(std::string(" ") + k.script_name), std::string::npos) << error;
+    for (const key_info &k : key_table) {
+        if (k.script_name) {
+            EXPECT_NE(error.find(std::string(" ") + k.script_name), std::string::npos) << error;
+        }
+    }
     EXPECT_EQ(std::string(key_name_list()), "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK");
 }
 
@@ -87,7 +92,13 @@ TEST(KeyScript, FramesPastTheLongestRecording)
 // once-per-press keys marked.
 TEST(KeyHelp, OneLinePerKey)
 {
-    for (key_naming naming : {KEY_LABELS, KEY_SCRIPT_NAMES}) {
+    // The live demo's own five keys have labels and no script names.
+    const struct {
+        key_naming naming;
+        int lines, marked;
+    } namings[] = {{KEY_LABELS, KEY_IDS, 7}, {KEY_SCRIPT_NAMES, KEY_IDS - 5, 4}};
+    for (const auto &n : namings) {
+        const key_naming naming = n.naming;
         char *text = nullptr;
         size_t size = 0;
         FILE *out = open_memstream(&text, &size);
@@ -97,14 +108,16 @@ TEST(KeyHelp, OneLinePerKey)
         const std::string help(text, size);
         free(text);
         size_t start = 0, column = 0;
-        int lines = 0, marked = 0;
+        int lines = 0, marked = 0, entry = 0;
         while (start < help.size()) {
             const size_t end = help.find('\n', start);
             ASSERT_NE(end, std::string::npos) << "the last line has no line end";
             const std::string line = help.substr(start, end - start);
             EXPECT_LT(line.size(), 80u) << line;
-            ASSERT_LT(lines, (int)KEY_IDS) << line;
-            const key_info &k = key_table[lines];
+            while (entry < KEY_IDS && naming == KEY_SCRIPT_NAMES && !key_table[entry].script_name)
+                entry++;
+            ASSERT_LT(entry, (int)KEY_IDS) << line;
+            const key_info &k = key_table[entry++];
             const std::string name = naming == KEY_LABELS ? k.label : k.script_name;
             EXPECT_EQ(line.find("  " + name + "  "), 0u) << line;
             const size_t action = line.find(k.action);
@@ -117,8 +130,8 @@ TEST(KeyHelp, OneLinePerKey)
             lines++;
             start = end + 1;
         }
-        EXPECT_EQ(lines, (int)KEY_IDS);
-        EXPECT_EQ(marked, 4);
+        EXPECT_EQ(lines, n.lines);
+        EXPECT_EQ(marked, n.marked);
     }
 }
 

@@ -42,6 +42,7 @@
 #include "core/raylattice.h"
 #include "core/screen_colours.h"
 #include "core/views.h"
+#include "png_file.h"
 
 namespace {
 
@@ -571,44 +572,6 @@ TEST_F(recorder, gif_decodes_to_the_recorded_indices_and_the_grey_palette)
             EXPECT_EQ(gif.delays[i], 7) << "image " << i;
         }
     }
-}
-
-struct decoded_png {
-    int width = 0, height = 0, bit_depth = 0, colour_type = -1;
-    std::vector<uint8_t> colours;
-    frame pixels;
-};
-
-decoded_png read_png(const std::string &file)
-{
-    decoded_png d;
-    FILE *in = fopen(file.c_str(), "rb");
-    EXPECT_NE(in, nullptr) << file;
-    if (!in)
-        return d;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        ADD_FAILURE() << "libpng cannot read " << file;
-    } else {
-        png_init_io(png, in);
-        png_read_info(png, info);
-        d.width = (int)png_get_image_width(png, info);
-        d.height = (int)png_get_image_height(png, info);
-        d.bit_depth = png_get_bit_depth(png, info);
-        d.colour_type = png_get_color_type(png, info);
-        png_colorp palette = nullptr;
-        int count = 0;
-        png_get_PLTE(png, info, &palette, &count);
-        for (int k = 0; k < count; k++)
-            d.colours.insert(d.colours.end(), {palette[k].red, palette[k].green, palette[k].blue});
-        d.pixels.resize((size_t)d.width * d.height);
-        for (int y = 0; y < d.height; y++)
-            png_read_row(png, &d.pixels[(size_t)y * d.width], nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(in);
-    return d;
 }
 
 TEST_F(recorder, png_decodes_to_the_recorded_frame_and_the_grey_palette)

@@ -39,7 +39,7 @@ inline key_mask keys_named(const std::string &names)
     while (in >> name) {
         bool known = false;
         for (const key_info &k : key_table)
-            if (name == k.script_name) {
+            if (k.script_name && name == k.script_name) {
                 keys |= key_bit(k.id);
                 known = true;
             }

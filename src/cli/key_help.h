@@ -9,7 +9,8 @@
 // ("PLUS_PAD").
 enum key_naming { KEY_LABELS, KEY_SCRIPT_NAMES };
 
-// One line per key, in the table's order, indented by two spaces: its
+// One line per key that has a name of that kind (the keys of the live
+// demo alone have no script name), in the table's order, indented by two spaces: its
 // name, at least two spaces, what it does, and "(once per press)" for the
 // keys that act only at the poll that first finds them down, e.g.
 //   "  F4         the next view: lattice, exact, error (once per press)"

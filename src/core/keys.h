@@ -19,6 +19,11 @@ enum key_id {
     KEY_ID_F5,
     KEY_ID_SLASH_PAD,
     KEY_ID_ASTERISK,
+    KEY_ID_SPACE,
+    KEY_ID_RIGHT,
+    KEY_ID_LEFT,
+    KEY_ID_F6,
+    KEY_ID_F12,
     KEY_IDS
 };
 
@@ -42,11 +47,19 @@ enum : key_mask {
     KEY_BIT_F5 = key_bit(KEY_ID_F5),
     KEY_BIT_SLASH_PAD = key_bit(KEY_ID_SLASH_PAD),
     KEY_BIT_ASTERISK = key_bit(KEY_ID_ASTERISK),
+    KEY_BIT_SPACE = key_bit(KEY_ID_SPACE),
+    KEY_BIT_RIGHT = key_bit(KEY_ID_RIGHT),
+    KEY_BIT_LEFT = key_bit(KEY_ID_LEFT),
+    KEY_BIT_F6 = key_bit(KEY_ID_F6),
+    KEY_BIT_F12 = key_bit(KEY_ID_F12),
 };
 
 struct key_info {
     key_id id;
-    const char *script_name;   // in the recorder's --keys scripts: "PLUS_PAD"
+    // In the recorder's --keys scripts: "PLUS_PAD"; null for the keys of
+    // the live demo alone, which change no frame of the path: the pause,
+    // its steps, the figures and the saved frame.
+    const char *script_name;
     const char *label;         // as --help and the manual name it: "keypad +"
     const char *action;        // what it does, one short line
     bool once_per_press;       // acts at the poll that first finds it down only
@@ -64,6 +77,11 @@ inline constexpr key_info key_table[KEY_IDS] = {
     {KEY_ID_F5, "F5", "F5", "the fill: the demo's own or the sharp one", true},
     {KEY_ID_SLASH_PAD, "SLASH_PAD", "keypad /", "threshold T doubled: 1, 2, ... 256, none", true},
     {KEY_ID_ASTERISK, "ASTERISK", "keypad *", "threshold T halved: none, 256, ... 1", true},
+    {KEY_ID_SPACE, nullptr, "Space", "pause / go on", true},
+    {KEY_ID_RIGHT, nullptr, "Right or .", "paused: one frame forward, repeating when held", false},
+    {KEY_ID_LEFT, nullptr, "Left or ,", "paused: one frame back, repeating when held", false},
+    {KEY_ID_F6, nullptr, "F6", "the figures of the frame shown on / off", true},
+    {KEY_ID_F12, nullptr, "F12", "save the frame shown as raylattice-FRAME.png", true},
 };
 
 constexpr bool table_in_id_order()
@@ -74,15 +92,20 @@ constexpr bool table_in_id_order()
     return true;
 }
 static_assert(table_in_id_order(), "key_table is indexed by key_id");
+static_assert(KEY_IDS <= 16, "a key_mask holds a bit for every key");
 
-constexpr key_mask once_per_press_keys()
+// The keys of the table that `chosen` picks.
+constexpr key_mask keys_where(bool (*chosen)(const key_info &))
 {
     key_mask mask = 0;
     for (const key_info &k : key_table)
-        if (k.once_per_press)
+        if (chosen(k))
             mask |= key_bit(k.id);
     return mask;
 }
 
-// F4, F5, keypad / and keypad *.
-inline constexpr key_mask ONCE_PER_PRESS_KEYS = once_per_press_keys();
+// F4, F5, keypad / and keypad *; Space, F6 and F12.
+inline constexpr key_mask ONCE_PER_PRESS_KEYS = keys_where([](const key_info &k) { return k.once_per_press; });
+
+// The keys that change a frame, which the recorder's scripts name.
+inline constexpr key_mask FRAME_KEYS = keys_where([](const key_info &k) { return k.script_name != nullptr; });

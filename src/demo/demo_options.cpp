@@ -71,6 +71,9 @@ void print_demo_usage(FILE *out)
     print_key_help(out, KEY_LABELS);
     fprintf(out,
             "\n"
+            "Paused, the keys that change a frame cast the frame shown again.  F12\n"
+            "writes the frame shown in its view into the current folder, FRAME its\n"
+            "number, adding -2, -3, ... to the name rather than replacing a file.\n"
             "The close button quits as Esc does, and so do SIGINT, SIGTERM and SIGHUP,\n"
             "with exit status 128 plus the signal's number.\n"
             "\n"

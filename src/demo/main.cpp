@@ -1,7 +1,7 @@
 // raylattice: reads the command line, starts the library, opens a
 // 256-colour window of 320 x 200 or a multiple, runs the frame loop until
 // Esc, the close button or --frames, and shuts down.
-// This is the only file that talks to Allegro.
+// This file and figures_box.cpp are the ones that talk to Allegro.
 #include <allegro.h>
 
 #include <cerrno>
@@ -12,22 +12,28 @@
 #include "cli/vector_setting.h"
 #include "cli/version_text.h"
 #include "core/composition.h"
+#include "core/frame_figures.h"
 #include "core/frame_loop.h"
 #include "core/keys.h"
+#include "core/paused_loop.h"
 #include "core/views.h"
 #include "demo/demo_options.h"
 #include "demo/display_loss.h"
 #include "demo/enlarge_frame.h"
+#include "demo/figures_box.h"
 #include "demo/frame_pacing.h"
+#include "demo/frame_rate.h"
 #include "demo/key_latch.h"
 #include "demo/run_summary.h"
+#include "demo/save_frame.h"
 #include "demo/stop_signals.h"
 #include "demo/window_identity.h"
 
 static demo_options options;
 static int scale;               // the window is scale times the frame
 static BITMAP *buffer;          // the 320 x 200 frame
-static BITMAP *window_picture;  // the frame enlarged; only when scale > 1
+static BITMAP *window_picture;  // the window's copy of the frame: enlarged, with the F6 box
+static bool enlarged;           // the window is larger than the frame
 static PALETTE display_palette;
 
 static volatile int close_requested;
@@ -48,7 +54,9 @@ static int fail(const std::string &what)
     return 1;
 }
 
-// The grey palette, or the error view's own colours while it is shown.
+// The grey palette, or the error view's own colours while it is shown;
+// there, entry 255, which its frames never use, is the white of the F6
+// box's text, as it is in the grey palette.
 static void load_palette(int view)
 {
     const palette &colours = view == VIEW_ERROR ? error_palette : grey_palette;
@@ -58,6 +66,8 @@ static void load_palette(int view)
         display_palette[k].b = colours.colour[k].b;
         display_palette[k].filler = 0;
     }
+    display_palette[FIGURE_TEXT_COLOUR].r = display_palette[FIGURE_TEXT_COLOUR].g =
+        display_palette[FIGURE_TEXT_COLOUR].b = 63;
     set_palette(display_palette);
 }
 
@@ -74,6 +84,13 @@ static const scancode_key demo_keys[] = {
     {KEY_F5, KEY_ID_F5},
     {KEY_SLASH_PAD, KEY_ID_SLASH_PAD},
     {KEY_ASTERISK, KEY_ID_ASTERISK},
+    {KEY_SPACE, KEY_ID_SPACE},
+    {KEY_RIGHT, KEY_ID_RIGHT},
+    {KEY_STOP, KEY_ID_RIGHT},
+    {KEY_LEFT, KEY_ID_LEFT},
+    {KEY_COMMA, KEY_ID_LEFT},
+    {KEY_F6, KEY_ID_F6},
+    {KEY_F12, KEY_ID_F12},
 };
 static const int DEMO_KEY_COUNT = sizeof demo_keys / sizeof demo_keys[0];
 
@@ -133,11 +150,11 @@ static int open_display()
     if (!buffer)
         return fail("cannot create the " + std::to_string(VIEW_WIDTH) + "x" + std::to_string(VIEW_HEIGHT) +
                     " frame buffer");
-    if (width != VIEW_WIDTH || height != VIEW_HEIGHT) {
-        window_picture = create_bitmap(width, height);
-        if (!window_picture)
-            return fail("cannot create the enlarged frame buffer");
-    }
+    enlarged = width != VIEW_WIDTH || height != VIEW_HEIGHT;
+    window_picture = create_bitmap(width, height);
+    if (!window_picture)
+        return fail("cannot create the window's " + std::to_string(width) + "x" + std::to_string(height) +
+                    " picture");
     clear(buffer);
     // The library ignores the close button unless a callback is set.
     set_close_button_callback(on_close_button);
@@ -146,14 +163,20 @@ static int open_display()
 
 // At scale 1 the frame goes to the screen as it is; larger, it is enlarged
 // into a window-sized 8-bit bitmap first (stretch_blit cannot take an 8-bit
-// source to a screen of another depth) and that one is blitted.
-static void present_frame()
+// source to a screen of another depth) and that one is blitted.  The F6
+// box goes onto that copy, never into the frame.
+static void present_frame(const figure_box *box)
 {
-    if (!window_picture) {
+    if (!enlarged && !box) {
         blit(buffer, screen, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
         return;
     }
-    enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
+    if (enlarged)
+        enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
+    else
+        blit(buffer, window_picture, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
+    if (box)
+        draw_figures_box(window_picture, *box);
     blit(window_picture, screen, 0, 0, 0, 0, window_picture->w, window_picture->h);
 }
 
@@ -164,31 +187,101 @@ static void show_fill_title(const run_state &run)
     set_window_title(title);
 }
 
+// F12: the frame shown into the current folder, one line saying where.
+static void save_frame_shown(const run_state &run, const paused_loop &loop)
+{
+    std::string saved, error;
+    if (save_frame(".", buffer->line, run.view, loop.shown, saved, error)) {
+        printf("raylattice: saved %s\n", saved.c_str());
+        fflush(stdout);
+    } else {
+        fprintf(stderr, "raylattice: %s\n", error.c_str());
+    }
+}
+
+// The F6 box: the figures of the frame shown and the rate the window is
+// drawn at.
+struct figures_shown {
+    bool on;
+    frame_figures figures;
+    figure_box box;
+    rate_meter rate;
+};
+
+static void measure_frame_shown(figures_shown &f, const run_state &run, const paused_loop &loop)
+{
+    static quality_totals counts;
+    if (f.on)
+        measure_frame(f.figures, counts, run, loop.shown, loop.rays);
+}
+
+// F6 turns the box on or off; on, every frame casts its exact view too,
+// and a paused frame is cast again to have one.  Running, the next frame
+// is measured as it is drawn.
+static void toggle_figures(figures_shown &f, run_state &run, paused_loop &loop)
+{
+    f.on = !f.on;
+    run.exact_every_frame = f.on;
+    if (f.on && loop.pause.paused) {
+        draw_shown_again(loop, run, buffer->line);
+        measure_frame_shown(f, run, loop);
+    }
+}
+
+// The frames per second of a paused demo that runs unpaced, so that it
+// idles.
+static const int PAUSED_FPS = 70;
+
 // The frame loop until Esc, the close button, --frames or a signal.
 // Paced, each frame is drawn first and then held back until it is due;
 // the keys polled after a frame is shown act from the next one on.
-// Returns the summary line.
+// Paused, the frame shown is presented again at the pacing rate, at
+// PAUSED_FPS when unpaced.  Returns the summary line.
 static std::string run_frames()
 {
     static run_state run;
+    static paused_loop loop;
     start_run(run);
+    start_paused_loop(loop);
     show_fill_title(run);
     load_palette(run.view);
     long frames = 0;
     const int64_t start = monotonic_now();
     frame_schedule schedule = start_schedule(start, options.fps);
+    frame_schedule idle = start_schedule(start, PAUSED_FPS);
+    figures_shown figures{};
+    figures.rate = start_rate_meter(start);
+    key_mask before = 0;
+    draw_next_frame(loop, run, buffer->line);
     bool done;
     do {
-        step_frame(run, buffer->line);
         if (options.fps)
             sleep_until(next_frame_time(schedule, monotonic_now()));
-        present_frame();
+        else if (loop.pause.paused)
+            sleep_until(next_frame_time(idle, monotonic_now()));
+        if (figures.on)
+            figure_box_lines(figures.figures, figures.rate.rate, loop.pause.paused, figures.box);
+        present_frame(figures.on ? &figures.box : nullptr);
         frames++;
-        const key_outcome keys = apply_keys(run, poll_keys());
-        done = keys.end || frames == options.frames;
-        if (keys.view_changed)
+        const int64_t now = monotonic_now();
+        count_frame_shown(figures.rate, now);
+        const key_mask down = poll_keys();
+        const key_mask pressed = down & ~before;
+        before = down;
+        // Before the loop draws another frame: these act on the one shown.
+        if (pressed & KEY_BIT_F12)
+            save_frame_shown(run, loop);
+        if (pressed & KEY_BIT_F6)
+            toggle_figures(figures, run, loop);
+        const loop_outcome outcome = after_poll(loop, run, down, now, buffer->line);
+        if (outcome.drawn)
+            measure_frame_shown(figures, run, loop);
+        if (outcome.toggled && loop.pause.paused)
+            idle = start_schedule(now, PAUSED_FPS);
+        done = outcome.end || frames == options.frames;
+        if (outcome.view_changed)
             load_palette(run.view);
-        if (keys.fill_changed)
+        if (outcome.fill_changed)
             show_fill_title(run);
     } while (!done && !close_requested && !stop_signal());
     return summary_line(frames, run_end(schedule, options.fps != 0, monotonic_now()) - start);

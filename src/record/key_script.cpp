@@ -32,7 +32,8 @@ const char *key_name_list()
     static const std::string names = [] {
         std::string list;
         for (const key_info &k : key_table)
-            list += (list.empty() ? "" : " ") + std::string(k.script_name);
+            if (k.script_name)
+                list += (list.empty() ? "" : " ") + std::string(k.script_name);
         return list;
     }();
     return names.c_str();
@@ -97,7 +98,7 @@ static bool parse_range(const std::string &text, int &first, int &last, std::str
 static bool parse_key_name(const std::string &name, key_mask &bit, std::string &error)
 {
     for (const key_info &k : key_table)
-        if (name == k.script_name) {
+        if (k.script_name && name == k.script_name) {
             bit = key_bit(k.id);
             return true;
         }

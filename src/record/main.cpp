@@ -12,6 +12,7 @@
 #include "cli/usage_error.h"
 #include "cli/vector_setting.h"
 #include "core/composition.h"
+#include "core/frame_figures.h"
 #include "core/frame_loop.h"
 #include "record/gif_output.h"
 #include "record/key_script.h"
@@ -101,8 +102,9 @@ static void check_outputs(int frames)
     if (options.output && options.raw && same_output(picture_file, raw_file))
         fail_usage("-o and --raw name the same file");
     for (const output_file *file : {&picture_file, &raw_file})
-        if (options.quality && file->to_stdout)
-            fail_usage(file->name + " is the standard output, where --quality writes its figures");
+        if (figures_wanted() && file->to_stdout)
+            fail_usage(file->name + " is the standard output, where " +
+                       (options.quality ? "--quality" : "--quality-frames") + " writes its figures");
     if (options.raw) {
         const unsigned long long kept_frames = (frames - options.from + options.every - 1) / options.every;
         check(check_room(raw_file, kept_frames * sizeof frame_pixels, error), error);
@@ -129,7 +131,7 @@ static void open_outputs()
 // nobody keeps is only stepped, never cast.
 static bool drawn(int frame)
 {
-    return options.quality || (options.output_kind == OUTPUT_GIF && kept(frame)) ||
+    return figures_wanted() || (options.output_kind == OUTPUT_GIF && kept(frame)) ||
            (options.output_kind == OUTPUT_PNG && frame == options.still_frame) || (options.raw && kept(frame));
 }
 
@@ -167,6 +169,18 @@ static void add_quality(const run_state &run, long rays)
     scene_rays[scene] += rays;
 }
 
+// --quality-frames: the line of the frame just cast, at once, so that a
+// long recording can be followed as it goes.
+static void print_frame_quality(const run_state &run, int frame, long rays)
+{
+    static quality_totals frame_counts;
+    frame_figures figures;
+    measure_frame(figures, frame_counts, run, frame, rays);
+    char line[200];
+    frame_quality_line(figures, line, sizeof line);
+    printf("%s\n", line);
+}
+
 // One line per scene cast, in the order tunnel, sphere, planes; the sharp
 // fill's line ends with the mean rays a frame, rounded to the nearest.
 static void print_quality()
@@ -192,7 +206,7 @@ static void record(int frames)
     run.view = options.view;
     run.fill = options.fill;
     run.threshold = options.refine;
-    run.exact_every_frame = options.quality;
+    run.exact_every_frame = figures_wanted();
     bool done = false;
     for (int frame = 0; frame < frames && !done; frame++) {
         const bool draw = drawn(frame);
@@ -200,6 +214,8 @@ static void record(int frames)
             const long rays = step_frame(run, frame_rows);
             if (options.quality)
                 add_quality(run, rays);
+            if (options.quality_frames)
+                print_frame_quality(run, frame, rays);
             keep_frame(frame, run.view);
         } else {
             skip_frame(run);

@@ -5,6 +5,7 @@
 
 #include "core/frame_loop.h"
 #include "record/record_options.h"
+#include "core/view_colours.h"
 #include "core/views.h"
 
 uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
@@ -42,16 +43,12 @@ int picture_height()
 
 int picture_colour_count()
 {
-    if (picture_view == VIEW_ERROR)
-        return 8;
-    return options.levels ? 64 : 256;
+    return view_colour_count(picture_view, options.levels);
 }
 
 const grey_level &picture_colour(int k)
 {
-    if (picture_view == VIEW_ERROR)
-        return error_palette.colour[k];
-    return grey_palette.colour[options.levels ? k * 4 : k];
+    return view_colour(picture_view, options.levels, k);
 }
 
 void picture_row(int row, uint8_t *out)

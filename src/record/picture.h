@@ -25,9 +25,6 @@ int picture_height();
 // Row `row` of the picture, picture_width() colour indices.
 void picture_row(int row, uint8_t *out);
 
-// The colours of the picture: the 256 palette entries, or with --levels
-// the 64 grey levels, level k being palette entries 4k to 4k + 3; in the
-// error view the first 8 entries of its palette (a GIF's table has a
-// power of two entries), of which the frame uses 5.
+// The colours of the picture in --view with --levels (core/view_colours.h).
 int picture_colour_count();
 const grey_level &picture_colour(int k);

@@ -33,8 +33,9 @@ void print_usage(FILE *out)
             "       raylattice-record --frame F [--frames N] [--keys SCRIPT] [--crop X,Y,W,H]\n"
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
             "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
-            "       raylattice-record --frames N [--keys SCRIPT] --quality\n"
-            "Every form takes --view V, --fill F [--refine T] and --quality as well.\n"
+            "       raylattice-record --frames N [--keys SCRIPT] --quality and/or --quality-frames\n"
+            "Every form takes --view V, --fill F [--refine T], --quality and\n"
+            "--quality-frames as well.\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -79,6 +80,11 @@ void print_usage(FILE *out)
             "                   and another grey level than their own ray, and the 50th,\n"
             "                   90th and 99th percentile of the coordinate error; with\n"
             "                   --fill sharp also rays=N, the mean rays cast per frame\n"
+            "  --quality-frames one line per frame on stdout as it is cast, before the\n"
+            "                   --quality lines, e.g. '12 tunnel wrong_texel=87.4734%%\n"
+            "                   wrong_grey=55.8326%% p50=2 p90=11 p99=135 rays=1066': the\n"
+            "                   frame's number, its scene, the figures of --quality for\n"
+            "                   that frame alone and the rays its fill cast\n"
             "  --help, -h       this text\n"
             "  --version        the name, version and licence\n"
             "\n"
@@ -340,6 +346,12 @@ static bool read_quality(const char *, const char *, std::string &)
     return true;
 }
 
+static bool read_quality_frames(const char *, const char *, std::string &)
+{
+    options.quality_frames = true;
+    return true;
+}
+
 static bool read_levels(const char *, const char *, std::string &)
 {
     options.levels = true;
@@ -381,6 +393,7 @@ static const option_rule option_rules[] = {
     {"--fill", true, read_fill},
     {"--refine", true, read_refine},
     {"--quality", false, read_quality},
+    {"--quality-frames", false, read_quality_frames},
     {"--help", false, read_help},
     {"-h", false, read_help},
     {"--version", false, read_version},
@@ -460,8 +473,8 @@ static bool check_combination(std::string &error)
 {
     const bool gif = options.output_kind == OUTPUT_GIF;
     const bool png = options.output_kind == OUTPUT_PNG;
-    if (!options.output && !options.raw && !options.quality)
-        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw or --quality";
+    if (!options.output && !options.raw && !figures_wanted())
+        error = "nothing to write: give -o OUT.gif, -o OUT.png, --raw OUT.raw, --quality or --quality-frames";
     else if (!options.frames && !png)
         error = "--frames N is missing";
     else if (png && options.still_frame < 0)
@@ -474,8 +487,9 @@ static bool check_combination(std::string &error)
         error = "--levels applies to the grey pictures, not to --view error";
     else if (options.refine_given && options.fill != FILL_SHARP)
         error = "--refine goes with --fill sharp only";
-    else if (options.quality && options.raw && strcmp(options.raw, "-") == 0)
-        error = "--quality and --raw - would both write to the standard output";
+    else if (figures_wanted() && options.raw && strcmp(options.raw, "-") == 0)
+        error = std::string(options.quality ? "--quality" : "--quality-frames") +
+                " and --raw - would both write to the standard output";
     else if (!options.output && (options.crop_given || options.zoom_given || options.levels))
         error = std::string(options.crop_given ? "--crop" : options.zoom_given ? "--zoom" : "--levels") +
                 " goes with -o OUT.gif or -o OUT.png only";
@@ -553,6 +567,11 @@ bool parse_options(int argc, char **argv, std::string &error)
         return true;
     error = usage_error(error);
     return false;
+}
+
+bool figures_wanted()
+{
+    return options.quality || options.quality_frames;
 }
 
 int requested_frames()

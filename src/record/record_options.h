@@ -20,6 +20,7 @@ struct record_options {
     const char *raw;       // --raw; null when not given
     int view;              // --view: VIEW_LATTICE (the default), VIEW_EXACT or VIEW_ERROR
     bool quality;          // --quality: the figures of each scene on stdout
+    bool quality_frames;   // --quality-frames: the figures of each frame on stdout
     int fill;              // --fill: FILL_DEMO (the default) or FILL_SHARP
     int refine;            // --refine: the sharp fill's T, or REFINE_NONE
     bool refine_given;
@@ -42,6 +43,10 @@ bool parse_options(int argc, char **argv, std::string &error);
 // How many frames to run before Esc is taken into account: --frames, or
 // for a PNG still without --frames, up to the still.
 int requested_frames();
+
+// --quality or --quality-frames: figures go to the standard output, and
+// every frame needs its exact view.
+bool figures_wanted();
 
 void print_usage(FILE *out);
 

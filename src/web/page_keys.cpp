@@ -9,7 +9,8 @@ struct page_key {
 };
 
 // The keypad keys by their place, as the native demo reads them, whatever
-// the layout or Num Lock.
+// the layout or Num Lock.  An empty code: a key the page does not read,
+// left out of its legend (no event has that code).
 static constexpr page_key page_keys[KEY_IDS] = {
     {KEY_ID_F1, "F1"},
     {KEY_ID_F2, "F2"},
@@ -22,6 +23,11 @@ static constexpr page_key page_keys[KEY_IDS] = {
     {KEY_ID_F5, "F5"},
     {KEY_ID_SLASH_PAD, "NumpadDivide"},
     {KEY_ID_ASTERISK, "NumpadMultiply"},
+    {KEY_ID_SPACE, ""},
+    {KEY_ID_RIGHT, ""},
+    {KEY_ID_LEFT, ""},
+    {KEY_ID_F6, ""},
+    {KEY_ID_F12, ""},
 };
 
 static constexpr bool in_id_order()
@@ -54,6 +60,7 @@ const char *page_key_legend()
     static std::string legend;
     if (legend.empty())
         for (const key_info &k : key_table)
-            legend += std::string(k.label) + "\t" + k.action + (k.once_per_press ? " (once per press)" : "") + "\n";
+            if (page_keys[k.id].code[0])
+                legend += std::string(k.label) + "\t" + k.action + (k.once_per_press ? " (once per press)" : "") + "\n";
     return legend.c_str();
 }

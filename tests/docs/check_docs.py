@@ -370,7 +370,8 @@ def table_faults(root, keys, options, helps):
     """The key and option lists of the usage texts, the manual pages and
     the pages, against the tables."""
     by_label = [(label, action) for _, label, action in keys]
-    by_script_name = [(script_name, action) for script_name, _, action in keys]
+    # The keys of the live demo alone have no script name.
+    by_script_name = [(script_name, action) for script_name, _, action in keys if script_name]
     faults = []
     for program, intro, expected in (("raylattice", "Keys", by_label),
                                      ("raylattice-record", "The keys of a script", by_script_name)):

@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 WIDTH, HEIGHT = 320, 200
 THUMB_W, THUMB_H = 40, 25
@@ -167,15 +168,15 @@ class Xvfb:
 class Demo:
     """One run of the real program, its output kept in files."""
 
-    def __init__(self, binary, env, workdir, options=(), wrapper=(), out_path=None):
+    def __init__(self, binary, env, workdir, options=(), wrapper=(), out_path=None, cwd=None):
         """wrapper: a command that execs the demo (env setting signals), so
         the PID is the demo's; out_path: where stdout goes instead of a file
-        of the work folder."""
+        of the work folder; cwd: the demo's current folder, where F12 saves."""
         self.out_path = out_path or os.path.join(workdir, "stdout")
         self.err_path = os.path.join(workdir, "stderr")
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.proc = subprocess.Popen(list(wrapper) + [binary] + list(options), env=env,
-                                         stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                         stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=cwd)
 
     def wait(self, timeout=60.0):
         try:
@@ -977,6 +978,284 @@ def scenario_soak(args):
         check_clean_exit(demo)
     with_demo(args, body)
 
+# The pause, F12 and F6 -----------------------------------------------------
+
+SAVED_LINE = re.compile(r"raylattice: saved (raylattice-(\d+)(-\d+)?\.png)")
+
+
+def read_png(path):
+    """An 8-bit indexed PNG without interlace, as (palette, rows): the
+    palette a list of (r, g, b), each row the bytes of its indices."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is no PNG" % path)
+    at, idat, palette, header = 8, b"", [], None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, length, 3)]
+        elif kind == b"IDAT":
+            idat += body
+    check(header and header[2:5] == (8, 3, 0) and header[6] == 0,
+          "%s is not an 8-bit indexed PNG: %r" % (path, header))
+    width, height = header[0], header[1]
+    raw = zlib.decompress(idat)
+    rows, above = [], bytearray(width)
+    for y in range(height):
+        kind, line = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for i in range(width):
+            left = line[i - 1] if i else 0
+            up, corner = above[i], (above[i - 1] if i else 0)
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - corner), 2, corner))[2]
+                line[i] = (line[i] + near) & 255
+        rows.append(bytes(line))
+        above = line
+    return palette, rows
+
+
+def png_colours(path):
+    """A PNG's pixels as rows of (r, g, b), as a screenshot gives them."""
+    palette, rows = read_png(path)
+    return [[palette[i] for i in row] for row in rows]
+
+
+def press(x, window, keysym):
+    """One press: down long enough to be polled, and up long enough too
+    before the next, since a release and a new press between two polls
+    would be one press held."""
+    hold_key(x, window, keysym)
+    time.sleep(HOLD_SECONDS)
+
+
+def steady_screenshot(x, window, what):
+    """A screenshot the window keeps showing: two in a row alike."""
+    state = {"last": None}
+
+    def probe():
+        rows = screenshot(x, window)
+        same = rows == state["last"]
+        state["last"] = rows
+        return rows if same else None
+    return wait_until(what, probe, timeout=30, interval=0.15)
+
+
+def saved_lines(demo):
+    return [m for m in (SAVED_LINE.fullmatch(line) for line in demo.stdout().split("\n")) if m]
+
+
+def save_frame(x, window, demo, what):
+    """F12, and the file and frame number of the line it prints."""
+    before = len(saved_lines(demo))
+    press(x, window, "F12")
+    lines = wait_until("the line of F12 %s" % what,
+                       lambda: saved_lines(demo)[before:] or None, timeout=30)
+    check(len(lines) == 1, "F12 %s printed %d lines" % (what, len(lines)))
+    return lines[0].group(1), int(lines[0].group(2))
+
+
+def pause_demo(x, window, demo):
+    """Space, then the name of a file F12 saved of the frame held and its
+    number: F12 twice in a row naming one frame tells that the demo is
+    paused, which screenshots alone cannot on a loaded machine."""
+    press(x, window, "space")
+    _, last = save_frame(x, window, demo, "after Space")
+    for _ in range(5):
+        name, frame = save_frame(x, window, demo, "while paused")
+        if frame == last:
+            return name, frame
+        last = frame
+    raise Failure("Space did not pause: F12 saved frame after frame")
+
+
+def recorder_png(args, workdir, frame, options=()):
+    """The recorder's PNG of frame `frame`, as a path."""
+    check(args.recorder, "--recorder is needed for this scenario")
+    path = os.path.join(workdir, "recorded-%d.png" % frame)
+    subprocess.run([args.recorder, "--frame", str(frame), "-o", path] + list(options),
+                   check=True, timeout=60, stdin=subprocess.DEVNULL)
+    return path
+
+
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def with_demo_in(args, body, options=(), screen="640x480x24"):
+    """with_demo, the demo started in a folder of its own: body(x, demo,
+    window, folder)."""
+    with tempfile.TemporaryDirectory(prefix="raylattice-e2e-") as workdir, \
+            Xvfb(workdir, screen) as x:
+        folder = os.path.join(workdir, "saved frames")
+        os.mkdir(folder)
+        demo = Demo(args.raylattice, x.env(), workdir, options, cwd=folder)
+        try:
+            window = find_window(x, demo)
+            body(x, demo, window, folder)
+        finally:
+            demo.stop()
+
+
+def check_saved(args, workdir, folder, name, frame, shown, options=()):
+    """The file F12 saved is the recorder's PNG of that frame, byte for byte,
+    and shows what the window shows."""
+    saved = os.path.join(folder, name)
+    recorded = recorder_png(args, workdir, frame, options)
+    check(file_bytes(saved) == file_bytes(recorded),
+          "%s is not the recorder's PNG of frame %d %s" % (name, frame, " ".join(options)))
+    check(png_colours(saved) == shown, "%s is not the frame the window shows" % name)
+
+
+def scenario_pause(args):
+    """Space pauses: the window holds its frame, the frame the recorder gives
+    for that camera; Right and Left step one frame, F4 casts the same camera
+    in the next view, and Space goes on from the frame shown."""
+    def body(x, demo, window, folder):
+        workdir = os.path.dirname(folder)
+        name, frame = pause_demo(x, window, demo)
+        paused = steady_screenshot(x, window, "a paused frame")
+        time.sleep(0.5)
+        check(screenshot(x, window) == paused, "the paused frame changed")
+        check_saved(args, workdir, folder, name, frame, paused)
+
+        steps = (("Right", 1), ("period", 1), ("Left", -1), ("comma", -1), ("Left", -1))
+        for keysym, step in steps:
+            previous = screenshot(x, window)
+            press(x, window, keysym)
+            shown = wait_for_change(x, window, previous, "a step by %s" % keysym)
+            name, stepped = save_frame(x, window, demo, "after %s" % keysym)
+            check(stepped == frame + step, "%s went from frame %d to %d" % (keysym, frame, stepped))
+            frame = stepped
+            check_saved(args, workdir, folder, name, frame, shown)
+            print("pause: %s shows frame %d, the recorder's" % (keysym, frame))
+
+        # The same frame again: a name of its own, every file kept as it was.
+        kept = {f: file_bytes(os.path.join(folder, f)) for f in os.listdir(folder)}
+        name, again = save_frame(x, window, demo, "of the same frame")
+        check(again == frame and name not in kept and re.fullmatch(r"raylattice-%d-\d+\.png" % frame, name),
+              "F12 again on frame %d saved %s beside %s" % (frame, name, sorted(kept)))
+        for f, data in kept.items():
+            check(file_bytes(os.path.join(folder, f)) == data, "F12 replaced %s" % f)
+
+        press(x, window, "F4")
+        exact = wait_until("the exact view of the frame shown",
+                           lambda: (lambda r: r if r != paused else None)(steady_screenshot(
+                               x, window, "the exact view")), timeout=30)
+        name, same = save_frame(x, window, demo, "in the exact view")
+        check(same == frame, "F4 while paused moved from frame %d to %d" % (frame, same))
+        check_saved(args, workdir, folder, name, frame, exact, ["--view", "exact"])
+        press(x, window, "F4")
+        press(x, window, "F4")
+
+        press(x, window, "space")
+        wait_for_change(x, window, exact, "the frames to go on")
+        check(demo.alive(), "raylattice exited after resuming")
+        name, later = save_frame(x, window, demo, "after resuming")
+        check(later > frame, "after resuming at frame %d F12 saved frame %d" % (frame, later))
+        hold_key(x, window, "Escape")
+        check(demo.wait(60) == 0, "exit status %d, stderr %r" % (demo.proc.returncode, demo.stderr()))
+        check(demo.stderr() == "", "stderr %r" % demo.stderr())
+        check(FRAME_LINE.fullmatch(demo.stdout().split("\n")[-2]), "no summary line last: %r" % demo.stdout())
+    with_demo_in(args, body, ["--fps", "30"])
+
+
+def box_of_changes(before, after):
+    """The smallest rectangle (left, top, right, bottom) holding every
+    pixel that differs; None when none does."""
+    changed = [(x, y) for y, (a, b) in enumerate(zip(before, after))
+               for x, (p, q) in enumerate(zip(a, b)) if p != q]
+    if not changed:
+        return None
+    xs, ys = [c[0] for c in changed], [c[1] for c in changed]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def scenario_figures(args):
+    """F6 draws its box over the top-right corner of the window, at the
+    window's resolution, and changes nothing else: neither the window
+    outside it nor the frame F12 saves."""
+    sizes = {}
+    for scale in (1, 2):
+        def body(x, demo, window, folder):
+            size = window_geometry(x, window)
+            plain_name, frame = pause_demo(x, window, demo)
+            plain = steady_screenshot_of(x, window, size, "a paused frame")
+            press(x, window, "F6")
+            boxed = wait_until("the F6 box", lambda: (lambda r: r if r != plain else None)(
+                steady_screenshot_of(x, window, size, "the F6 box")), timeout=30)
+            left, top, right, bottom = box_of_changes(plain, boxed)
+            check(top <= 8 and right >= size[0] - 8,
+                  "scale %d: the box is not in the top-right corner: %r" % (scale, (left, top, right, bottom)))
+            colours = {rgb for row in boxed[top:bottom + 1] for rgb in row[left:right + 1]}
+            check((255, 255, 255) in colours, "scale %d: no white text in the box" % scale)
+            boxed_name, same = save_frame(x, window, demo, "with the box")
+            check(same == frame, "F6 moved the frame from %d to %d" % (frame, same))
+            check(file_bytes(os.path.join(folder, boxed_name)) == file_bytes(os.path.join(folder, plain_name)),
+                  "scale %d: the frame saved with the box differs from the one without" % scale)
+            press(x, window, "F6")
+            wait_until("the box to go", lambda: steady_screenshot_of(x, window, size, "the box gone") == plain,
+                       timeout=30)
+            sizes[scale] = (right - left + 1, bottom - top + 1)
+            print("figures: scale %d, the box %dx%d at (%d, %d)" % ((scale,) + sizes[scale] + (left, top)))
+            hold_key(x, window, "Escape")
+            check(demo.wait(60) == 0, "exit status %d, stderr %r" % (demo.proc.returncode, demo.stderr()))
+        with_demo_in(args, body, ["--fps", "30", "--scale", str(scale)])
+    # Drawn at the window's resolution, the text is no larger in a window
+    # twice the size; only its figures may make it wider or narrower.
+    check(abs(sizes[2][1] - sizes[1][1]) <= 2,
+          "the box is %d pixels high at scale 1 and %d at scale 2" % (sizes[1][1], sizes[2][1]))
+
+
+def steady_screenshot_of(x, window, size, what):
+    """steady_screenshot for a window of any size, as rows of (r, g, b)."""
+    state = {"last": None}
+
+    def probe():
+        rows = parse_xwd(x.run("xwd", "-silent", "-id", window))
+        check((len(rows[0]), len(rows)) == size, "screenshot is %dx%d" % (len(rows[0]), len(rows)))
+        same = rows == state["last"]
+        state["last"] = rows
+        return rows if same else None
+    return wait_until(what, probe, timeout=30, interval=0.15)
+
+
+def scenario_save_errors(args):
+    """A folder F12 cannot write into: one line on stderr, and the demo goes
+    on; and a name that is taken is never replaced."""
+    def body(x, demo, window, folder):
+        _, frame = pause_demo(x, window, demo)
+        # The demo's folder removed under it: nothing can be created there.
+        for name in os.listdir(folder):
+            os.unlink(os.path.join(folder, name))
+        os.rmdir(folder)
+        press(x, window, "F12")
+        line = "raylattice: cannot write raylattice-%d.png: No such file or directory\n" % frame
+        try:
+            wait_until("the line of the failed F12", lambda: demo.stderr() == line, timeout=30)
+        except Failure as failure:
+            raise Failure("%s: stderr %r, stdout %r" % (failure, demo.stderr(), demo.stdout()))
+        check(demo.alive(), "raylattice exited after a failed F12")
+        before = screenshot(x, window)
+        press(x, window, "space")
+        wait_for_change(x, window, before, "the frames to go on after a failed F12")
+        hold_key(x, window, "Escape")
+        check(demo.wait(60) == 0, "exit status %d" % demo.proc.returncode)
+        check(demo.stderr() == line, "stderr %r" % demo.stderr())
+    with_demo_in(args, body, ["--fps", "30"])
+
 
 SCENARIOS = {
     "window": scenario_window,
@@ -994,6 +1273,9 @@ SCENARIOS = {
     "signals": scenario_signals,
     "display-loss": scenario_display_loss,
     "full-stdout": scenario_full_stdout,
+    "pause": scenario_pause,
+    "figures": scenario_figures,
+    "save-errors": scenario_save_errors,
 }
 
 
