@@ -43,6 +43,7 @@
 #include "core/screen_colours.h"
 #include "core/views.h"
 #include "png_file.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -83,17 +84,7 @@ protected:
         }
     }
 
-    static std::vector<std::string> list(const std::string &path)
-    {
-        std::vector<std::string> names;
-        if (DIR *d = opendir(path.c_str())) {
-            while (dirent *e = readdir(d))
-                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                    names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    }
+    static std::vector<std::string> list(const std::string &path) { return folder_names(path); }
 
     std::string path(const std::string &name) const { return dir + "/" + name; }
 

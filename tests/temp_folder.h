@@ -11,6 +11,19 @@
 #include <unistd.h>
 #include <vector>
 
+// The names in a folder but . and .., in no order.
+inline std::vector<std::string> folder_names(const std::string &path)
+{
+    std::vector<std::string> found;
+    if (DIR *d = opendir(path.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                found.push_back(e->d_name);
+        closedir(d);
+    }
+    return found;
+}
+
 struct temp_folder {
     std::string path;
 
@@ -34,15 +47,5 @@ struct temp_folder {
     std::string operator/(const std::string &name) const { return path + "/" + name; }
 
     // The names in the folder, in no order.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        if (DIR *d = opendir(path.c_str())) {
-            while (dirent *e = readdir(d))
-                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                    found.push_back(e->d_name);
-            closedir(d);
-        }
-        return found;
-    }
+    std::vector<std::string> names() const { return folder_names(path); }
 };
