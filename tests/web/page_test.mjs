@@ -327,6 +327,17 @@ test("F6 shows the figures over the picture and F12 saves the frame shown", asyn
   await page.waitForFunction((frame) => document.getElementById("figures").textContent.startsWith(`frame ${frame} `),
     { polling: 20, timeout: 5000 }, paused + 1);
   await assertRecorderFrame(page, "", "a step with the figures");
+  // Running, the figures are those of each frame as it is shown.
+  await page.keyboard.press("Space");
+  await framesGoOn(page, 3);
+  const running = await page.evaluate(() => ({
+    frame: Number(document.getElementById("screen").dataset.frame),
+    lines: document.getElementById("figures").textContent.split("\n"),
+  }));
+  assert.equal(running.lines[0], `frame ${running.frame} tunnel`);
+  assert.ok(!running.lines.at(-1).endsWith("paused"), running.lines.join(" | "));
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => document.getElementById("screen").dataset.paused === "yes", { polling: 20 });
   await page.keyboard.press("F6");
   await page.waitForFunction(() => document.getElementById("figures").textContent === "", { polling: 20 });
 
@@ -336,15 +347,16 @@ test("F6 shows the figures over the picture and F12 saves the frame shown", asyn
       window.saved = { name: this.download, href: this.href };
     };
   });
+  const kept = await shownNumber(page);
   await page.keyboard.press("F12");
   await page.waitForFunction(() => window.saved, { polling: 20, timeout: 5000 });
   const saved = await page.evaluate(async () => {
     const bytes = new Uint8Array(await (await fetch(window.saved.href)).arrayBuffer());
     return { name: window.saved.name, bytes: Array.from(bytes) };
   });
-  assert.equal(saved.name, `raylattice-${paused + 1}.png`);
+  assert.equal(saved.name, `raylattice-${kept}.png`);
   const png = decodePng(Buffer.from(saved.bytes));
-  const [frame] = recorderFrames({ frames: paused + 2, from: paused + 1, keys: "" });
+  const [frame] = recorderFrames({ frames: kept + 1, from: kept, keys: "" });
   assert.equal(png.width, WIDTH);
   let differ = 0;
   for (let y = 0; y < HEIGHT; y++)
