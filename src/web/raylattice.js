@@ -124,13 +124,26 @@ function cString(wasm, pointer) {
 // ---- The picture: the 320 x 200 frame through the palette into a canvas
 // of that size, drawn onto the screen canvas at a whole scale.
 
-function makePicture(wasm, screen, overlay) {
-  const frame = document.createElement("canvas");
-  frame.width = WIDTH;
-  frame.height = HEIGHT;
-  const frameContext = frame.getContext("2d");
-  const image = frameContext.createImageData(WIDTH, HEIGHT);
+// A canvas of 320 x 200 that paint() fills with the frame in pixels().
+function frameCanvas(wasm) {
+  const canvas = document.createElement("canvas");
+  canvas.width = WIDTH;
+  canvas.height = HEIGHT;
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(WIDTH, HEIGHT);
   const out = new Uint32Array(image.data.buffer);
+  return {
+    canvas,
+    paint(colours) {
+      const pixels = new Uint8Array(wasm.memory.buffer, wasm.pixels(), WIDTH * HEIGHT);
+      for (let k = 0; k < pixels.length; k++) out[k] = colours[pixels[k]];
+      context.putImageData(image, 0, 0);
+    },
+  };
+}
+
+function makePicture(wasm, screen, overlay) {
+  const frame = frameCanvas(wasm);
   const screenContext = screen.getContext("2d", { alpha: false });
   let colours = new Uint32Array(256);
   let scale = 1;
@@ -156,7 +169,7 @@ function makePicture(wasm, screen, overlay) {
 
   function present() {
     screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(frame, 0, 0, WIDTH * scale, HEIGHT * scale);
+    screenContext.drawImage(frame.canvas, 0, 0, WIDTH * scale, HEIGHT * scale);
   }
 
   return {
@@ -167,16 +180,9 @@ function makePicture(wasm, screen, overlay) {
     // The frame in pixels() as a PNG of 320 x 200 in its palette, saved
     // by the browser as `name`.
     save(name) {
-      const pixels = new Uint8Array(wasm.memory.buffer, wasm.pixels(), WIDTH * HEIGHT);
-      const still = document.createElement("canvas");
-      still.width = WIDTH;
-      still.height = HEIGHT;
-      const stillContext = still.getContext("2d");
-      const stillImage = stillContext.createImageData(WIDTH, HEIGHT);
-      const stillOut = new Uint32Array(stillImage.data.buffer);
-      for (let k = 0; k < pixels.length; k++) stillOut[k] = colours[pixels[k]];
-      stillContext.putImageData(stillImage, 0, 0);
-      still.toBlob((blob) => {
+      const still = frameCanvas(wasm);
+      still.paint(colours);
+      still.canvas.toBlob((blob) => {
         if (!blob) return;
         const link = document.createElement("a");
         link.href = URL.createObjectURL(blob);
@@ -189,9 +195,7 @@ function makePicture(wasm, screen, overlay) {
     },
     // The frame just drawn, in the palette it was drawn for.
     show() {
-      const pixels = new Uint8Array(wasm.memory.buffer, wasm.pixels(), WIDTH * HEIGHT);
-      for (let k = 0; k < pixels.length; k++) out[k] = colours[pixels[k]];
-      frameContext.putImageData(image, 0, 0);
+      frame.paint(colours);
       present();
     },
   };
