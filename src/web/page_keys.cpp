@@ -6,28 +6,30 @@
 struct page_key {
     key_id id;
     const char *code;
+    const char *second_code;  // another key that does the same, or ""
 };
 
 // The keypad keys by their place, as the native demo reads them, whatever
 // the layout or Num Lock.  An empty code: a key the page does not read,
-// left out of its legend (no event has that code).
+// left out of its legend (no event has that code).  `.` and `,` step as
+// the arrows do, where a laptop has no arrows to spare.
 static constexpr page_key page_keys[KEY_IDS] = {
-    {KEY_ID_F1, "F1"},
-    {KEY_ID_F2, "F2"},
-    {KEY_ID_F3, "F3"},
-    {KEY_ID_BACKSPACE, "Backspace"},
-    {KEY_ID_PLUS_PAD, "NumpadAdd"},
-    {KEY_ID_MINUS_PAD, "NumpadSubtract"},
-    {KEY_ID_ESC, "Escape"},
-    {KEY_ID_F4, "F4"},
-    {KEY_ID_F5, "F5"},
-    {KEY_ID_SLASH_PAD, "NumpadDivide"},
-    {KEY_ID_ASTERISK, "NumpadMultiply"},
-    {KEY_ID_SPACE, ""},
-    {KEY_ID_RIGHT, ""},
-    {KEY_ID_LEFT, ""},
-    {KEY_ID_F6, ""},
-    {KEY_ID_F12, ""},
+    {KEY_ID_F1, "F1", ""},
+    {KEY_ID_F2, "F2", ""},
+    {KEY_ID_F3, "F3", ""},
+    {KEY_ID_BACKSPACE, "Backspace", ""},
+    {KEY_ID_PLUS_PAD, "NumpadAdd", ""},
+    {KEY_ID_MINUS_PAD, "NumpadSubtract", ""},
+    {KEY_ID_ESC, "Escape", ""},
+    {KEY_ID_F4, "F4", ""},
+    {KEY_ID_F5, "F5", ""},
+    {KEY_ID_SLASH_PAD, "NumpadDivide", ""},
+    {KEY_ID_ASTERISK, "NumpadMultiply", ""},
+    {KEY_ID_SPACE, "Space", ""},
+    {KEY_ID_RIGHT, "ArrowRight", "Period"},
+    {KEY_ID_LEFT, "ArrowLeft", "Comma"},
+    {KEY_ID_F6, "F6", ""},
+    {KEY_ID_F12, "F12", ""},
 };
 
 static constexpr bool in_id_order()
@@ -41,13 +43,17 @@ static_assert(in_id_order(), "page_keys names every key of key_table, in key_id 
 
 const char *page_key_codes()
 {
-    static char codes[160];
+    static char codes[200];
     if (!codes[0]) {
         char *at = codes;
         for (const page_key &k : page_keys) {
             if (at != codes)
                 *at++ = ' ';
             for (const char *c = k.code; *c; c++)
+                *at++ = *c;
+            if (k.second_code[0])
+                *at++ = ',';
+            for (const char *c = k.second_code; *c; c++)
                 *at++ = *c;
         }
         *at = 0;

@@ -5,7 +5,8 @@
 #include "core/keys.h"
 
 // The KeyboardEvent.code of each key in key_id order, separated by
-// spaces: word k is the key of key_bit(k).
+// spaces: word k is the key of key_bit(k), and a key two codes act as
+// has both, separated by a comma ("ArrowRight,Period").
 const char *page_key_codes();
 
 // The legend of the keys from the core's key table: for each key a line

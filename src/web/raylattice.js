@@ -124,13 +124,26 @@ function cString(wasm, pointer) {
 // ---- The picture: the 320 x 200 frame through the palette into a canvas
 // of that size, drawn onto the screen canvas at a whole scale.
 
-function makePicture(wasm, screen) {
-  const frame = document.createElement("canvas");
-  frame.width = WIDTH;
-  frame.height = HEIGHT;
-  const frameContext = frame.getContext("2d");
-  const image = frameContext.createImageData(WIDTH, HEIGHT);
+// A canvas of 320 x 200 that paint() fills with the frame in pixels().
+function frameCanvas(wasm) {
+  const canvas = document.createElement("canvas");
+  canvas.width = WIDTH;
+  canvas.height = HEIGHT;
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(WIDTH, HEIGHT);
   const out = new Uint32Array(image.data.buffer);
+  return {
+    canvas,
+    paint(colours) {
+      const pixels = new Uint8Array(wasm.memory.buffer, wasm.pixels(), WIDTH * HEIGHT);
+      for (let k = 0; k < pixels.length; k++) out[k] = colours[pixels[k]];
+      context.putImageData(image, 0, 0);
+    },
+  };
+}
+
+function makePicture(wasm, screen, overlay) {
+  const frame = frameCanvas(wasm);
   const screenContext = screen.getContext("2d", { alpha: false });
   let colours = new Uint32Array(256);
   let scale = 1;
@@ -147,12 +160,16 @@ function makePicture(wasm, screen) {
     screen.style.height = `${(HEIGHT * scale) / ratio}px`;
     screen.style.left = `${Math.max(0, Math.floor((deviceWidth - WIDTH * scale) / 2)) / ratio}px`;
     screen.style.top = `${Math.max(0, Math.floor((deviceHeight - HEIGHT * scale) / 2)) / ratio}px`;
+    // The figures over the picture's top right corner, never in it.
+    const left = Math.max(0, Math.floor((deviceWidth - WIDTH * scale) / 2));
+    overlay.style.top = screen.style.top;
+    overlay.style.right = `${Math.max(0, deviceWidth - left - WIDTH * scale) / ratio}px`;
     present();
   }
 
   function present() {
     screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(frame, 0, 0, WIDTH * scale, HEIGHT * scale);
+    screenContext.drawImage(frame.canvas, 0, 0, WIDTH * scale, HEIGHT * scale);
   }
 
   return {
@@ -160,11 +177,25 @@ function makePicture(wasm, screen) {
     loadPalette() {
       colours = new Uint32Array(wasm.memory.buffer, wasm.palette(), 256).slice();
     },
+    // The frame in pixels() as a PNG of 320 x 200 in its palette, saved
+    // by the browser as `name`.
+    save(name) {
+      const still = frameCanvas(wasm);
+      still.paint(colours);
+      still.canvas.toBlob((blob) => {
+        if (!blob) return;
+        const link = document.createElement("a");
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        document.body.append(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      }, "image/png");
+    },
     // The frame just drawn, in the palette it was drawn for.
     show() {
-      const pixels = new Uint8Array(wasm.memory.buffer, wasm.pixels(), WIDTH * HEIGHT);
-      for (let k = 0; k < pixels.length; k++) out[k] = colours[pixels[k]];
-      frameContext.putImageData(image, 0, 0);
+      frame.paint(colours);
       present();
     },
   };
@@ -210,7 +241,9 @@ function watchStageSize(stage, picture) {
 // shorter than a frame still acts once.
 
 function makeKeys(wasm, stage) {
-  const bits = new Map(cString(wasm, wasm.key_codes()).split(" ").map((code, k) => [code, 1 << k]));
+  // Word k holds the codes of key bit k: one, or two with a comma.
+  const bits = new Map(cString(wasm, wasm.key_codes()).split(" ")
+    .flatMap((codes, k) => codes.split(",").map((code) => [code, 1 << k])));
   let held = 0;
   let pressed = 0;
 
@@ -258,6 +291,7 @@ function makeKeys(wasm, stage) {
   }
 
   return {
+    bit: (code) => bits.get(code),
     poll() {
       const mask = held | pressed;
       pressed = 0;
@@ -284,15 +318,33 @@ function runDemo(wasm, page, picture, keys) {
     page.viewButton.firstChild.textContent = `View: ${VIEW_NAMES[wasm.view()]} `;
   }
 
-  // The canvas says which frame it shows, counted from 0.
+  // The rate the picture is shown at, over the last second.
+  let showings = [];
+  function showRate(now) {
+    showings.push(now);
+    while (showings[0] <= now - 1000) showings.shift();
+    return now - runStart >= 1000 ? showings.length : (showings.length * 1000) / Math.max(now - runStart, 1);
+  }
+
+  // The canvas says which frame it shows, counted from 0, and whether the
+  // demo is paused; the figures, while F6 has them on, say what it is.
   function show() {
     picture.show();
-    page.screen.dataset.frame = wasm.frames() - 1;
+    page.screen.dataset.frame = wasm.shown();
+    page.screen.dataset.paused = wasm.paused() ? "yes" : "no";
+    const rate = showRate(performance.now());
+    page.figures.textContent = cString(wasm, wasm.figures(rate)).trimEnd();
   }
+
+  const F12 = keys.bit("F12");
+  let before = 0;
 
   function start() {
     wasm.start();
     delete page.screen.dataset.frame;
+    page.figures.textContent = "";
+    showings = [];
+    before = 0;
     picture.loadPalette();
     showTitle();
     showView();
@@ -317,19 +369,24 @@ function runDemo(wasm, page, picture, keys) {
     page.again.focus();
   }
 
-  // Native order, frame by frame: draw, show, then apply the keys found
-  // down.  Of the frames due only the newest is shown; if drawing them
-  // takes longer than a frame lasts, the rest wait for the next animation
-  // frame, and the schedule starts again if they pile up.
+  // Native order, frame by frame: show the frame drawn, then apply the
+  // keys found down, which draw the next one (paused, the same frame is
+  // shown again at the same 70 a second).  Of the frames due only the
+  // newest is shown; if drawing them takes longer than a frame lasts, the
+  // rest wait for the next animation frame, and the schedule starts again
+  // if they pile up.
   function step(now) {
     if (!running) return;
     const due = framesDue(schedule, now);
     for (let k = 0; k < due; k++) {
-      wasm.frame();
       const newest = k === due - 1 || performance.now() - now > FRAME_MS;
       if (newest) show();
       schedule.frame++;
-      const changes = wasm.controls(keys.poll());
+      const mask = keys.poll();
+      // F12 saves the frame shown, before the keys draw another.
+      if (mask & F12 & ~before) picture.save(`raylattice-${wasm.shown()}.png`);
+      before = mask;
+      const changes = wasm.controls(mask, performance.now());
       if (changes & PALETTE_CHANGED) {
         picture.loadPalette();
         showView();
@@ -461,6 +518,7 @@ async function main() {
     hint: byId("hint"),
     fullscreen: byId("fullscreen"),
     viewButton: byId("view-button"),
+    figures: byId("figures"),
   };
   if (typeof WebAssembly !== "object") {
     fail(page, "This browser has no WebAssembly, which the demo needs: try a current Firefox, Chrome or Safari.");
@@ -477,7 +535,7 @@ async function main() {
   // the page can tell.
   window.addEventListener("error", (event) => fail(page, `The demo stopped: ${event.message}`));
   showLegend(wasm);
-  const picture = makePicture(wasm, page.screen);
+  const picture = makePicture(wasm, page.screen, page.figures);
   watchStageSize(page.stage, picture);
   const query = new URLSearchParams(location.search);
   try {

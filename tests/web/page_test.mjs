@@ -159,7 +159,7 @@ test("keys drive the demo as the native keys do", async () => {
   assert.equal(await page.title(), "raylattice");
   const legend = await page.$$eval("#legend dt", (terms) => terms.map((term) => term.textContent));
   assert.deepEqual(legend, ["F1", "F2", "F3", "Backspace", "keypad +", "keypad -", "Esc", "F4", "F5", "keypad /",
-    "keypad *"]);
+    "keypad *", "Space", "Right or .", "Left or ,", "F6", "F12"]);
   await assertRecorderFrame(page, "", "the tunnel at the start");
 
   await page.keyboard.down("F2");
@@ -249,6 +249,123 @@ test("buttons drive the demo as the keys do", async () => {
   await framesGoOn(page, 2);
   await page.click('button[data-key="Escape"]');
   assert.equal(await finished(page), "ended");
+  await page.close();
+});
+
+const shownNumber = (page) => page.$eval("#screen", (screen) => Number(screen.dataset.frame));
+
+// Several display frames go by: the page shows its frame at each.
+async function displayFramesGoBy(page, count) {
+  await page.evaluate((frames) => new Promise((done) => {
+    const next = () => (frames-- > 0 ? requestAnimationFrame(next) : done());
+    next();
+  }), count);
+}
+
+// Paused, the frame shown stays, and each step key moves it one frame
+// along the path: the recorder's frame of that number, the keys none.
+async function pausedPage() {
+  const page = await demoPage();
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => document.getElementById("screen").dataset.paused === "yes", { polling: 20 });
+  await displayFramesGoBy(page, 2);
+  return page;
+}
+
+async function assertStill(page, frame, what) {
+  const first = await shownFrame(page);
+  await displayFramesGoBy(page, 8);
+  const later = await shownFrame(page);
+  assert.equal(first.frame, frame, `${what}: the frame number`);
+  assert.equal(later.frame, frame, `${what}: the frame number a few display frames later`);
+  assert.deepEqual(later.colours, first.colours, `${what}: the picture a few display frames later`);
+  await assertRecorderFrame(page, "", what);
+}
+
+test("Space pauses and the step keys move one frame either way", async () => {
+  const page = await pausedPage();
+  const paused = await shownNumber(page);
+  await assertStill(page, paused, "paused");
+  for (const [key, move] of [["ArrowRight", 1], ["Period", 1], ["ArrowLeft", -1], ["Comma", -1], ["ArrowLeft", -1],
+    ["ArrowRight", 1]]) {
+    const from = await shownNumber(page);
+    await page.keyboard.press(key);
+    await page.waitForFunction((frame) => Number(document.getElementById("screen").dataset.frame) === frame,
+      { polling: 20, timeout: 5000 }, from + move);
+    await assertStill(page, from + move, `${key} from frame ${from}`);
+  }
+  // Space goes on from the frame shown.
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => document.getElementById("screen").dataset.paused === "no", { polling: 20 });
+  await framesGoOn(page, 3);
+  await assertRecorderFrame(page, "", "going on after the pause");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+const figuresText = (page) => text(page, "figures");
+
+test("F6 shows the figures over the picture and F12 saves the frame shown", async () => {
+  const page = await pausedPage();
+  const paused = await shownNumber(page);
+  const before = await shownFrame(page);
+  await page.keyboard.press("F6");
+  await page.waitForFunction(() => document.getElementById("figures").textContent !== "", { polling: 20 });
+  const lines = (await figuresText(page)).split("\n");
+  assert.equal(lines[0], `frame ${paused} tunnel`);
+  assert.ok(lines.includes("view lattice") && lines.at(-1).endsWith("paused"), lines.join(" | "));
+  // The box stands over the canvas's top right corner and leaves the frame alone.
+  const box = await page.evaluate(() => {
+    const figures = document.getElementById("figures").getBoundingClientRect();
+    const screen = document.getElementById("screen").getBoundingClientRect();
+    return { right: screen.right - figures.right, top: figures.top - screen.top };
+  });
+  assert.ok(Math.abs(box.right) < 1 && Math.abs(box.top) < 1, JSON.stringify(box));
+  await assertStill(page, paused, "paused with the figures");
+  assert.deepEqual((await shownFrame(page)).colours, before.colours, "the frame under the figures");
+  await page.keyboard.press("ArrowRight");
+  await page.waitForFunction((frame) => document.getElementById("figures").textContent.startsWith(`frame ${frame} `),
+    { polling: 20, timeout: 5000 }, paused + 1);
+  await assertRecorderFrame(page, "", "a step with the figures");
+  // Running, the figures are those of each frame as it is shown.
+  await page.keyboard.press("Space");
+  await framesGoOn(page, 3);
+  const running = await page.evaluate(() => ({
+    frame: Number(document.getElementById("screen").dataset.frame),
+    lines: document.getElementById("figures").textContent.split("\n"),
+  }));
+  assert.equal(running.lines[0], `frame ${running.frame} tunnel`);
+  assert.ok(!running.lines.at(-1).endsWith("paused"), running.lines.join(" | "));
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => document.getElementById("screen").dataset.paused === "yes", { polling: 20 });
+  await page.keyboard.press("F6");
+  await page.waitForFunction(() => document.getElementById("figures").textContent === "", { polling: 20 });
+
+  // F12: the frame shown as a PNG by the name of its number.
+  await page.evaluate(() => {
+    HTMLAnchorElement.prototype.click = function () {
+      window.saved = { name: this.download, href: this.href };
+    };
+  });
+  const kept = await shownNumber(page);
+  await page.keyboard.press("F12");
+  await page.waitForFunction(() => window.saved, { polling: 20, timeout: 5000 });
+  const saved = await page.evaluate(async () => {
+    const bytes = new Uint8Array(await (await fetch(window.saved.href)).arrayBuffer());
+    return { name: window.saved.name, bytes: Array.from(bytes) };
+  });
+  assert.equal(saved.name, `raylattice-${kept}.png`);
+  const png = decodePng(Buffer.from(saved.bytes));
+  const [frame] = recorderFrames({ frames: kept + 1, from: kept, keys: "" });
+  assert.equal(png.width, WIDTH);
+  let differ = 0;
+  for (let y = 0; y < HEIGHT; y++)
+    for (let x = 0; x < WIDTH; x++) {
+      const [r, g, b] = png.rgb(x, y);
+      if (((r << 16) | (g << 8) | b) !== greyOf(frame[y * WIDTH + x])) differ++;
+    }
+  assert.equal(differ, 0, "pixels of the saved frame off the recorder's");
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 
