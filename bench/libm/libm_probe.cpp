@@ -97,11 +97,11 @@ double from_ordinal(int64_t i)
 
 void parse_amplify()
 {
-    const char *spec = std::getenv("LIBM_AMPLIFY");
-    if (!spec)
+    const char *setting = std::getenv("LIBM_AMPLIFY");
+    if (!setting)
         return;
-    const char *star = std::strchr(spec, '*');
-    const std::string list(spec, star ? star - spec : std::strlen(spec));
+    const char *star = std::strchr(setting, '*');
+    const std::string list(setting, star ? star - setting : std::strlen(setting));
     const int64_t k = star ? std::atoll(star + 1) : 1;
     for (int s = 0; s < SITES; s++)
         if ((',' + list + ',').find(std::string(",") + site_names[s] + ",") != std::string::npos)
