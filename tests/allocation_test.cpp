@@ -86,6 +86,10 @@ TEST_P(AllocationTest, FramesOnWorkersAllocateNothing)
     ASSERT_NE(pool, nullptr);
     run->runner = pool_runner(pool);
     const key_mask no_keys = 0;
+    // One frame first: under the sanitizers a thread's first job sets up
+    // the runtime's state for that thread, on the heap.
+    run->view = VIEW_EXACT;
+    step_frame(*run, frame->rows);
     start_counting_allocations();
     for (int f = 0; f < 60; f++) {
         run->view = f % 2 ? VIEW_EXACT : VIEW_ERROR;
