@@ -127,12 +127,13 @@ test("a bad command line gives one line and status 2", async () => {
   }
 });
 
-// Outputs the recorder cannot write: the native message and status 1,
-// and the old file as it was.
+// Files the recorder cannot read or write, found before the run or by a
+// write in it: the native message and status, and the old file as it was.
 const UNWRITABLE = [
   ["--frames", "5", "--raw", "no such folder/frames.raw"],
   ["--frames", "5", "--raw", "."],
   ["--frames", "5", "--keys", "@no such keys.txt", "--raw", "-"],
+  ["--frames", "5", "--raw", "/dev/full"],
 ];
 
 test("an output it cannot write gives the native message", async () => {
@@ -141,6 +142,7 @@ test("an output it cannot write gives the native message", async () => {
     const folder = await runFolder(`unwritable ${name.replace(/\//g, "_")}`);
     const native = recorder("native", args, folder);
     const wasi = recorder("wasi", args, folder);
+    assert.notEqual(native.status, 0, name);
     assert.equal(wasi.status, native.status, `${name}: ${wasi.stderr}`);
     assert.equal(wasi.stderr.toString(), native.stderr.toString(), name);
     assert.equal(await readFile(join(folder, "old frames.raw"), "utf8"), "an older recording", name);
