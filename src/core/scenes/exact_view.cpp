@@ -7,5 +7,5 @@
 // pixel on the lattice gets the lattice point's value.
 void cast_exact_view(const scene_def &scene, const camera &cam, coord_grid &out)
 {
-    cast_pixels(scene, cam, VIEW_PIXELS, out);
+    cast_pixels(scene, cam, view_pixels(out.shape), out);
 }
