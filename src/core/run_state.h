@@ -7,6 +7,7 @@
 #include "core/camera.h"
 #include "core/interp/sharp_fill.h"
 #include "core/keys.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 #include "core/scenes/scene_table.h"
 
@@ -49,14 +50,18 @@ struct run_state {
     // sets when it starts the run (the grids have room for it).
     frame_shape shape;
     int max_resolution;
+    // What carries out the frame's split work (the exact view's bands):
+    // SERIAL_RUNNER, or a front end's workers, set after start_run.
+    part_runner runner;
     frame_grids grids;
 };
 
 // A fresh run, in place: the camera at the start, speed 15, the tunnel,
 // the thumbnail on, the lattice view with the demo's fill at the default
-// T, no key down, the demo's frame (resolution 1, step 8), the grids
-// cleared.  They are given room for every shape up to max_resolution (1
-// to 12) at any step, taken now if the run has not had it before.
+// T, no key down, no workers (SERIAL_RUNNER), the demo's frame
+// (resolution 1, step 8), the grids cleared.  They are given room for
+// every shape up to max_resolution (1 to 12) at any step, taken now if
+// the run has not had it before.
 void start_run(run_state &run, int max_resolution = 1);
 
 // The frame at resolution K and step S (valid_resolution, valid_step),
