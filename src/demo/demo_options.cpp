@@ -81,7 +81,7 @@ void print_demo_usage(FILE *out)
             "\n"
             "Keys, polled once per frame; a held key acts at every poll unless it acts\n"
             "once per press:\n",
-            MAX_FPS, MAX_SCALE, MAX_SHOWN_RESOLUTION, MAX_WINDOW_FACTOR, MAX_WORKERS);
+            MAX_FPS, MAX_SCALE, MAX_RESOLUTION, MAX_WINDOW_FACTOR, MAX_WORKERS);
     print_key_help(out, KEY_LABELS);
     fprintf(out,
             "\n"
@@ -266,7 +266,7 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
             break;
         case OPT_RESOLUTION:
             if (!once(resolution_given, code, error) ||
-                !number_or_auto_option(code, optarg, MAX_SHOWN_RESOLUTION, options.resolution, error))
+                !number_or_auto_option(code, optarg, MAX_RESOLUTION, options.resolution, error))
                 return false;
             break;
         case OPT_FRAMES:
@@ -329,7 +329,7 @@ int fitting_scale(int desktop_width, int desktop_height, bool aspect, int resolu
 
 int fitting_resolution(int desktop_width, int desktop_height, bool aspect)
 {
-    return largest_fitting(MAX_SHOWN_RESOLUTION, 1, desktop_width, desktop_height, aspect);
+    return largest_fitting(MAX_RESOLUTION, 1, desktop_width, desktop_height, aspect);
 }
 
 void choose_window(const demo_options &options, bool desktop_known, int desktop_width, int desktop_height,

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "core/raylattice.h"
+
 // The largest --scale: 2560 x 1600 (x 1920 with --aspect).  The window is
-// the frame, 320K x 200K at resolution K, times the scale: the window's
-// factor K * scale is at most MAX_WINDOW_FACTOR, 3840 x 2400.
-enum { MAX_SCALE = 8, MAX_FPS = 1000, MAX_SHOWN_RESOLUTION = 12, MAX_WINDOW_FACTOR = 12 };
+// the frame, 320K x 200K at resolution K (up to the core's MAX_RESOLUTION),
+// times the scale: the window's factor K * scale is at most
+// MAX_WINDOW_FACTOR, 3840 x 2400.
+enum { MAX_SCALE = 8, MAX_FPS = 1000, MAX_WINDOW_FACTOR = 12 };
 
 // --scale auto, --resolution auto: chosen once the desktop is known.
 enum { SCALE_AUTO = 0, RESOLUTION_AUTO = 0 };
@@ -16,7 +19,7 @@ enum { SCALE_AUTO = 0, RESOLUTION_AUTO = 0 };
 struct demo_options {
     int fps;        // frames per second; 0 runs the loop unpaced
     int scale;      // 1 to MAX_SCALE, or SCALE_AUTO
-    int resolution;  // K, 1 to MAX_SHOWN_RESOLUTION, or RESOLUTION_AUTO
+    int resolution;  // K, 1 to MAX_RESOLUTION, or RESOLUTION_AUTO
     long frames;    // the run ends after this many frames; 0 for no limit
     bool aspect;    // rows repeated for a 4:3 picture
     int threads;    // --threads; 0 when not given (then default_workers())
@@ -46,7 +49,7 @@ const char *demo_option_name(int index);
 // bar and panels; 1 when none larger fits.
 int fitting_scale(int desktop_width, int desktop_height, bool aspect, int resolution = 1);
 
-// The largest resolution from 1 to MAX_SHOWN_RESOLUTION whose window at
+// The largest resolution from 1 to MAX_RESOLUTION whose window at
 // scale 1 fits the desktop as fitting_scale has it; 1 when none larger.
 int fitting_resolution(int desktop_width, int desktop_height, bool aspect);
 
