@@ -188,7 +188,7 @@ static void show_fill_title(const run_state &run)
 static void save_frame_shown(const run_state &run, const paused_loop &loop)
 {
     std::string saved, error;
-    if (save_frame(".", buffer->line, run.view, loop.shown, saved, error)) {
+    if (save_frame(".", buffer->line, run.view, loop.shown, saved, error, run.shape.resolution)) {
         printf("raylattice: saved %s\n", saved.c_str());
         fflush(stdout);
     } else {
