@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/raylattice.h"
 #include "png/frame_png.h"
 
 std::string saved_frame_name(long frame, int attempt)
@@ -39,7 +40,7 @@ bool save_frame(const std::string &folder, const uint8_t *const *rows, int view,
                                 : "cannot write " + name + ": " + strerror(cause);
         return false;
     }
-    if (!write_frame_png(fd, name, rows, view, error)) {
+    if (!write_frame_png(fd, name, rows, VIEW_WIDTH, VIEW_HEIGHT, view, error)) {
         unlink((folder + "/" + name).c_str());
         return false;
     }
