@@ -419,7 +419,7 @@ const key_file_case key_file_cases[] = {
     {"a NUL byte on the standard input", std::string("\0", 1), "@-", {},
      "raylattice-record: the key script on the standard input holds a NUL byte: it is not text (see --help)\n"},
     {"a bad entry in the file", "1:F3\n2:F9\n", "@keys.txt", {},
-     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK) (see --help)\n"},
+     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK F7 F8) (see --help)\n"},
 };
 
 TEST_F(recorder, key_script_from_a_file_or_the_standard_input)

@@ -87,6 +87,8 @@ static const scancode_key demo_keys[] = {
     {KEY_F5, KEY_ID_F5},
     {KEY_SLASH_PAD, KEY_ID_SLASH_PAD},
     {KEY_ASTERISK, KEY_ID_ASTERISK},
+    {KEY_F7, KEY_ID_F7},
+    {KEY_F8, KEY_ID_F8},
     {KEY_SPACE, KEY_ID_SPACE},
     {KEY_RIGHT, KEY_ID_RIGHT},
     {KEY_STOP, KEY_ID_RIGHT},
