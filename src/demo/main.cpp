@@ -227,6 +227,16 @@ static void toggle_figures(figures_shown &f, run_state &run, paused_loop &loop)
     }
 }
 
+// The history ring is written one frame at a time, its pages taken by the
+// process as they are first reached: written whole before the first frame,
+// so that the demo's memory stays as it is from then on, even where a
+// loaded machine takes seconds to go round the ring once.
+static void touch_history(frame_history &history)
+{
+    for (frame_state &state : history.states)
+        state = frame_state{};
+}
+
 // The frames per second of a paused demo that runs unpaced, so that it
 // idles.
 static const int PAUSED_FPS = 70;
@@ -244,6 +254,7 @@ static std::string run_frames()
     set_shape(run, first_resolution, run.shape.step);
     run.runner = pool_runner(workers);
     start_paused_loop(loop);
+    touch_history(loop.history);
     show_fill_title(run);
     load_palette(run.view);
     long frames = 0;
