@@ -31,6 +31,9 @@ const RUNS = [
   ["exact view", ["--frames", "12", "--keys", SHORT, "--view", "exact", "--raw", "-"]],
   ["exact view of the sphere from outside", ["--frames", "124", "--keys", OUT_OF_SPHERE, "--from", "120",
     "--view", "exact", "--raw", "-"]],
+  // WASI has no threads: any number casts on the program's own.
+  ["exact view on 3 threads", ["--frames", "12", "--keys", SHORT, "--view", "exact", "--threads", "3",
+    "--raw", "-"]],
   ["error view", ["--frames", "12", "--keys", SHORT, "--view", "error", "--raw", "-"]],
   ["error view of the sphere from outside", ["--frames", "124", "--keys", OUT_OF_SPHERE, "--from", "120",
     "--view", "error", "--raw", "-"]],
