@@ -99,6 +99,29 @@ test("the WASI recorder gives the native recorder's bytes", async () => {
   }
 });
 
+// WASI reaches only the folders scripts/wasm-record opens for it: the
+// current one, and those of absolute paths and paths up from it.
+test("the WASI recorder reaches its outputs and key scripts by any path", async () => {
+  const folder = await runFolder("paths");
+  const here = join(folder, "run here");
+  await mkdir(here);
+  const expected = recorder("native", ["--frames", "10", "--keys", "3:F2;9:F3", "--raw", "-"], here).stdout;
+  const RUNS = [
+    [["--raw", join(folder, "absolute.raw")], join(folder, "absolute.raw")],
+    [["--raw", "../up.raw"], join(folder, "up.raw")],
+    [["--raw=../up again.raw"], join(folder, "up again.raw")],
+    [["--raw", "-", "--keys", `@${join(folder, "keys file.txt")}`]],
+    [["--raw", "-", "--keys=@../keys file.txt"]],
+  ];
+  for (const [args, file] of RUNS) {
+    const keys = args.some((arg) => arg.includes("@")) ? [] : ["--keys", "3:F2;9:F3"];
+    const result = recorder("wasi", ["--frames", "10", ...keys, ...args], here);
+    assert.equal(result.status, 0, `${args}: ${result.stderr}`);
+    const got = file ? await readFile(file) : result.stdout;
+    assert.ok(got.equals(expected), `${args}: ${firstDifference(expected, got, true)}`);
+  }
+});
+
 // Each a command line the recorder refuses before the first frame, and
 // the message the WASI build gives where it is not the native one's.
 const BAD = [
