@@ -17,6 +17,7 @@
 #include "core/run_state.h"
 #include "core/scenes/exact_view.h"
 #include "threads/worker_pool.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -99,28 +100,6 @@ void register_benchmarks()
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
 }
-
-// Keeps the median real time of every benchmark (the single time when it
-// ran without repetitions) for the ratios.
-class median_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median_ns;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string name = r.run_name.function_name;
-            const double ns = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median_ns[name] = ns;
-            else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                median_ns[name] = ns;
-        }
-    }
-};
 
 void print_ratios(const std::map<std::string, double> &ns)
 {
