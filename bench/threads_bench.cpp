@@ -87,9 +87,50 @@ void exact_view(benchmark::State &st, const scene_path &path, int workers)
     }
 }
 
+uint8_t frame[VIEW_HEIGHT][VIEW_WIDTH];
+uint8_t *frame_rows[VIEW_HEIGHT];
+
+// The whole frame of a view as the demo draws it, step_frame on the pool:
+// the lattice cast and fill, the exact view where the view needs it, the
+// composition and the thumbnail.
+void view_frame(benchmark::State &st, const scene_path &path, int view, int workers)
+{
+    std::unique_ptr<worker_pool, pool_deleter> pool(start_pool(workers));
+    if (!pool) {
+        st.SkipWithError("cannot start the threads");
+        return;
+    }
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        frame_rows[y] = frame[y];
+    start_path(path);
+    int frames = 0;
+    for (auto _ : st) {
+        run.view = view;
+        run.runner = pool_runner(pool.get());
+        step_frame(run, frame_rows);
+        benchmark::DoNotOptimize(frame);
+        if (++frames == PATH_FRAMES) {
+            start_path(path);
+            frames = 0;
+        }
+    }
+}
+
+const char *const VIEW_NAMES[VIEW_COUNT] = {"lattice", "exact", "error"};
+
+std::string bench_name(const char *kind, const scene_path &path, int workers)
+{
+    return std::string(kind) + "/" + path.name + "/threads:" + std::to_string(workers);
+}
+
 std::string exact_view_name(const scene_path &path, int workers)
 {
-    return std::string("exact_view/") + path.name + "/threads:" + std::to_string(workers);
+    return bench_name("exact_view", path, workers);
+}
+
+std::string frame_name(int view, const scene_path &path, int workers)
+{
+    return bench_name((std::string("frame/") + VIEW_NAMES[view]).c_str(), path, workers);
 }
 
 void register_benchmarks()
@@ -99,28 +140,48 @@ void register_benchmarks()
             benchmark::RegisterBenchmark(exact_view_name(path, workers).c_str(), exact_view, path, workers)
                 ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
+    for (int view : {VIEW_EXACT, VIEW_ERROR})
+        for (const scene_path &path : paths)
+            for (int workers : WORKER_COUNTS)
+                benchmark::RegisterBenchmark(frame_name(view, path, workers).c_str(), view_frame, path, view,
+                                             workers)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
+}
+
+// One line of ratios: the time on 1 worker over the time on N; against
+// the target of 3 on 4 where one is given.
+template <class Name>
+void print_speed_ups(const std::map<std::string, double> &ns, const char *what, const scene_path &path, Name name,
+                     bool target)
+{
+    const std::string one = name(path, 1);
+    if (!ns.count(one))
+        return;
+    std::printf("  %-17s %-15s", what, path.name);
+    for (int workers : WORKER_COUNTS) {
+        const std::string n = name(path, workers);
+        if (workers > 1 && ns.count(n))
+            std::printf("  %d: %5.2fx", workers, ns.at(one) / ns.at(n));
+    }
+    const std::string four = name(path, 4);
+    if (target && ns.count(four)) {
+        const double ratio = ns.at(one) / ns.at(four);
+        std::printf("  (4: >= 3x)  %s", ratio >= 3 ? "met" : "MISSED");
+    }
+    std::printf("\n");
 }
 
 void print_ratios(const std::map<std::string, double> &ns)
 {
     std::printf("\nratios of medians, 1 thread / N threads (target in brackets)\n");
-    for (const scene_path &path : paths) {
-        const std::string one = exact_view_name(path, 1);
-        if (!ns.count(one))
-            continue;
-        std::printf("  exact view, %-15s", path.name);
-        for (int workers : WORKER_COUNTS) {
-            const std::string name = exact_view_name(path, workers);
-            if (workers > 1 && ns.count(name))
-                std::printf("  %d: %5.2fx", workers, ns.at(one) / ns.at(name));
-        }
-        const std::string four = exact_view_name(path, 4);
-        if (ns.count(four)) {
-            const double ratio = ns.at(one) / ns.at(four);
-            std::printf("  (4: >= 3x)  %s", ratio >= 3 ? "met" : "MISSED");
-        }
-        std::printf("\n");
-    }
+    for (const scene_path &path : paths)
+        print_speed_ups(ns, "exact view cast", path, exact_view_name, true);
+    for (int view : {VIEW_EXACT, VIEW_ERROR})
+        for (const scene_path &path : paths)
+            print_speed_ups(ns, view == VIEW_EXACT ? "exact view frame" : "error view frame", path,
+                            [view](const scene_path &p, int workers) { return frame_name(view, p, workers); },
+                            false);
 }
 
 } // namespace

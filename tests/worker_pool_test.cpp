@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/frame_loop.h"
 #include "core/part_runner.h"
 #include "core/scenes/exact_view.h"
 #include "core/scenes/scene_table.h"
@@ -144,21 +145,32 @@ TEST(ExactViewBands, CoverTheViewOnceForAnySplit)
     }
 }
 
-TEST(ExactViewBands, SameViewOnAnyNumberOfWorkers)
+// Whole frames of the exact and error views, cast and composed by the
+// workers, against the same frames on the calling thread alone.
+TEST(ExactViewBands, SameFramesOnAnyNumberOfWorkers)
 {
-    std::unique_ptr<coord_grid> serial(new coord_grid), pooled(new coord_grid);
+    std::unique_ptr<run_state> serial = fresh_run(), pooled = fresh_run();
+    std::unique_ptr<test_frame> one(new test_frame), many(new test_frame);
     for (int workers : {2, 4, 7}) {
         pool_handle pool(start_pool(workers));
         ASSERT_NE(pool, nullptr);
-        for (int frame : {0, 60, 333}) {
-            const camera cam = camera_at_frame(frame);
-            for (const scene_def &scene : scene_table) {
+        for (const scene_def &scene : scene_table)
+            for (int view : {VIEW_EXACT, VIEW_ERROR}) {
                 SCOPED_TRACE(scene.name);
-                cast_exact_view(scene, cam, *serial);
-                cast_exact_view(scene, cam, *pooled, pool_runner(pool.get()));
-                EXPECT_EQ(std::memcmp(serial.get(), pooled.get(), sizeof *serial), 0)
-                    << workers << " workers, frame " << frame;
+                start_run(*serial);
+                start_run(*pooled);
+                pooled->runner = pool_runner(pool.get());
+                for (run_state *run : {serial.get(), pooled.get()}) {
+                    run->scene = &scene;
+                    run->view = view;
+                }
+                for (int frame = 0; frame < 3; frame++) {
+                    step_frame(*serial, one->rows);
+                    step_frame(*pooled, many->rows);
+                    ASSERT_EQ(std::memcmp(one->pixels, many->pixels, sizeof one->pixels), 0)
+                        << workers << " workers, view " << view << ", frame " << frame;
+                    EXPECT_EQ(std::memcmp(&serial->grids.exact, &pooled->grids.exact, sizeof serial->grids.exact), 0);
+                }
             }
-        }
     }
 }

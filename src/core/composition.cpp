@@ -71,9 +71,28 @@ static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, i
         std::memcpy(rows[y + j] + X, &row_bytes[j], sizeof row_bytes[j]);
 }
 
-void compose_grid(const coord_grid &from, uint8_t *const *rows)
+// Rows first to end - 1, a multiple of 8 apart.
+static void compose_rows(const coord_grid &from, uint8_t *const *rows, int first, int end)
 {
-    for (int y = 0; y < VIEW_HEIGHT; y += 8)
+    for (int y = first; y < end; y += 8)
         for (int X = 0; X < VIEW_WIDTH; X += 8)
             compose_block(from, rows, X, y);
+}
+
+struct compose_job {
+    const coord_grid *from;
+    uint8_t *const *rows;
+};
+
+static void compose_part(const void *job, int part, int parts)
+{
+    const compose_job &j = *static_cast<const compose_job *>(job);
+    const int groups = VIEW_HEIGHT / 8;
+    compose_rows(*j.from, j.rows, part_start(groups, part, parts) * 8, part_start(groups, part + 1, parts) * 8);
+}
+
+void compose_grid(const coord_grid &from, uint8_t *const *rows, const part_runner &runner)
+{
+    const compose_job job{&from, rows};
+    run_parts(runner, part_job{compose_part, &job, runner.workers > 1 ? runner.workers : 1});
 }

@@ -42,11 +42,11 @@ static void compose_view(run_state &run, uint8_t *const *rows)
     if (demo_fill)
         interpolate_grid(g.lattice);
     if (run.view == VIEW_EXACT) {
-        compose_grid(g.exact, rows);
+        compose_grid(g.exact, rows, run.runner);
         if (run.thumbnail)
             draw_thumbnail_of(g.exact, dots_into(rows));
     } else {
-        compose_error_frame(g.lattice, g.exact, rows);
+        compose_error_frame(g.lattice, g.exact, rows, run.runner);
         if (run.thumbnail)
             draw_error_thumbnail(g.lattice, g.exact, dots_into(rows));
     }

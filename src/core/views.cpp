@@ -11,9 +11,24 @@ const palette error_palette = {{
     {63, 0, 0},  // ERROR_FAR
 }};
 
-void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows)
+struct error_frame_job {
+    const coord_grid *lattice, *exact;
+    uint8_t *const *rows;
+};
+
+// Rows of the part's band, column by column as the grids lie.
+static void compose_error_part(const void *job, int part, int parts)
 {
+    const error_frame_job &j = *static_cast<const error_frame_job *>(job);
+    const int first = part_start(VIEW_HEIGHT, part, parts), end = part_start(VIEW_HEIGHT, part + 1, parts);
     for (int x = 0; x < VIEW_WIDTH; x++)
-        for (int y = 0; y < VIEW_HEIGHT; y++)
-            rows[y][x] = (uint8_t)error_class(lattice.cell[x][y], exact.cell[x][y]);
+        for (int y = first; y < end; y++)
+            j.rows[y][x] = (uint8_t)error_class(j.lattice->cell[x][y], j.exact->cell[x][y]);
+}
+
+void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows,
+                         const part_runner &runner)
+{
+    const error_frame_job job{&lattice, &exact, rows};
+    run_parts(runner, part_job{compose_error_part, &job, runner.workers > 1 ? runner.workers : 1});
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/composition.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 
 // The error view's colour indices, from no error to a large one.
@@ -47,8 +48,10 @@ inline int error_class(tex_coord lattice, tex_coord exact)
     return e < 8 ? ERROR_MEDIUM : ERROR_FAR;
 }
 
-// Pixel (x, y) takes the error class of cell (x, y) of the two grids.
-void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows);
+// Pixel (x, y) takes the error class of cell (x, y) of the two grids; the
+// runner's workers take bands of whole rows.
+void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows,
+                         const part_runner &runner = SERIAL_RUNNER);
 
 // The error view's thumbnail: dot (i, j) is the error class of pixel
 // (8i, 8j), the lattice point's own cell after the interpolation.
