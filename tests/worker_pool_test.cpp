@@ -129,18 +129,18 @@ TEST(WorkerPool, RefusesCountsOutsideItsRange)
 // without a band.
 TEST(ExactViewBands, CoverTheViewOnceForAnySplit)
 {
-    std::unique_ptr<coord_grid> whole(new coord_grid), split(new coord_grid);
+    coord_grid whole, split;
     const camera cam = camera_at_frame(25);
     for (const scene_def &scene : scene_table) {
         SCOPED_TRACE(scene.name);
-        std::memset(whole.get(), 0xA5, sizeof *whole);
-        cast_exact_view(scene, cam, *whole);
+        fill_grid(whole, tex_coord{0xA5A5, 0xA5A5});
+        cast_exact_view(scene, cam, whole);
         for (int parts : {1, 2, 3, 7, 40, 41, 64}) {
             SCOPED_TRACE(parts);
-            std::memset(split.get(), 0xA5, sizeof *split);
+            fill_grid(split, tex_coord{0xA5A5, 0xA5A5});
             for (int part = parts - 1; part >= 0; part--)
-                cast_exact_view_part(scene, cam, *split, part, parts);
-            EXPECT_EQ(std::memcmp(whole.get(), split.get(), sizeof *whole), 0);
+                cast_exact_view_part(scene, cam, split, part, parts);
+            EXPECT_TRUE(same_cells(whole, split));
         }
     }
 }
@@ -169,7 +169,7 @@ TEST(ExactViewBands, SameFramesOnAnyNumberOfWorkers)
                     step_frame(*pooled, many->rows);
                     ASSERT_EQ(std::memcmp(one->pixels, many->pixels, sizeof one->pixels), 0)
                         << workers << " workers, view " << view << ", frame " << frame;
-                    EXPECT_EQ(std::memcmp(&serial->grids.exact, &pooled->grids.exact, sizeof serial->grids.exact), 0);
+                    EXPECT_TRUE(same_cells(serial->grids.exact, pooled->grids.exact));
                 }
             }
     }

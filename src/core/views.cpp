@@ -20,10 +20,12 @@ struct error_frame_job {
 static void compose_error_part(const void *job, int part, int parts)
 {
     const error_frame_job &j = *static_cast<const error_frame_job *>(job);
-    const int first = part_start(VIEW_HEIGHT, part, parts), end = part_start(VIEW_HEIGHT, part + 1, parts);
-    for (int x = 0; x < VIEW_WIDTH; x++)
+    const coord_grid &lattice = *j.lattice, &exact = *j.exact;
+    const int width = lattice.shape.width, height = lattice.shape.height;
+    const int first = part_start(height, part, parts), end = part_start(height, part + 1, parts);
+    for (int x = 0; x < width; x++)
         for (int y = first; y < end; y++)
-            j.rows[y][x] = (uint8_t)error_class(j.lattice->cell[x][y], j.exact->cell[x][y]);
+            j.rows[y][x] = (uint8_t)error_class(lattice.cell[x][y], exact.cell[x][y]);
 }
 
 void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows,
