@@ -13,6 +13,7 @@
 #include "core/part_runner.h"
 #include "core/scenes/exact_view.h"
 #include "core/scenes/scene_table.h"
+#include "core/scenes/scenes.h"
 #include "test_support.h"
 #include "threads/worker_pool.h"
 
@@ -142,6 +143,32 @@ TEST(ExactViewBands, CoverTheViewOnceForAnySplit)
                 cast_exact_view_part(scene, cam, split, part, parts);
             EXPECT_TRUE(same_cells(whole, split));
         }
+    }
+}
+
+// The lattice too is split once it is large: at resolutions 2 and more,
+// and at every step, the workers' lattice is the calling thread's.
+TEST(LatticeBands, SameLatticeOnAnyNumberOfWorkers)
+{
+    const frame_shape shapes[] = {make_shape(1, 8), make_shape(2, 8), make_shape(3, 4), make_shape(4, 16),
+                                  make_shape(2, 2)};
+    coord_grid serial, pooled;
+    const camera cam = camera_at_frame(40);
+    for (int workers : {3, 8}) {
+        pool_handle pool(start_pool(workers));
+        ASSERT_NE(pool, nullptr);
+        for (const frame_shape &shape : shapes)
+            for (const scene_def &scene : scene_table) {
+                SCOPED_TRACE(scene.name);
+                reshape_grid(serial, shape);
+                reshape_grid(pooled, shape);
+                fill_grid(pooled, tex_coord{0xA5A5, 0xA5A5});
+                fill_grid(serial, tex_coord{0xA5A5, 0xA5A5});
+                cast_lattice(scene, cam, serial);
+                cast_lattice(scene, cam, pooled, pool_runner(pool.get()));
+                EXPECT_TRUE(same_cells(serial, pooled))
+                    << workers << " workers, K " << shape.resolution << " S " << shape.step;
+            }
     }
 }
 
