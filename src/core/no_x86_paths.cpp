@@ -7,3 +7,4 @@
 #include "core/fill_and_compose.h"
 
 void fill_and_compose_avx2(coord_grid &, uint8_t *const *) { __builtin_trap(); }
+void fill_and_compose_avx2_columns(coord_grid &, uint8_t *const *, int, int) { __builtin_trap(); }
