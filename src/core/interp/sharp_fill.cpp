@@ -14,26 +14,40 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/interp/sharp_block_fill.h"
 #include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
+#include "core/scenes/vector_cast.h"
+
+// The fill refines level by level: every block of one size is decided
+// first, and the rays its splits ask for are cast together, in batches
+// through the vector cast where it is enabled.  That gives each ray's
+// coordinates only within a bound (bounded_point), so each decision is
+// taken from the bounds where they settle it, and where they do not, the
+// block's corners are cast again by the extended code and the decision is
+// taken from the exact values as before.  The order of the work changes
+// nothing: a block's split depends on its corners alone, so the same rays
+// are cast, and the blocks that are filled are the same.  Each fill writes
+// only its own block, and every cast pixel ends with its own ray's cell,
+// written after all the fills: in the block that holds it, a cast pixel
+// can only lie on the top or left edge (its corner, or a finer
+// neighbour's ray), where the fill would have put that cell anyway.
 
 namespace {
 
-typedef sharp_scratch::sample sample;
+typedef sharp_scratch::exact_point exact_point;
+typedef sharp_scratch::block_list block_list;
 
 // One fill: where its rays come from, where they are kept and where the
 // cells go.
 struct fill_job {
     sharp_scratch &scratch;
     coord_grid &out;
-    ray_source source;
+    ray_source source;          // every ray, exactly
     const scene_frame &frame;
+    const scene_def *batched;   // the scene the vector cast casts, or null
     int threshold;
-    long rays_cast;
+    long rays;                  // the rays asked for so far
 };
 
 // Beyond the 64-bit range a coordinate stores 0 whatever its value, so an
@@ -47,141 +61,67 @@ ext tame(ext value)
     return ext_abs(value) < OUT_OF_RANGE ? value : OUT_OF_RANGE;
 }
 
-bool cast_already(const sharp_scratch &s, int x, int y)
+// Casts pixel (x, y)'s ray through the exact source: its point is then
+// the doubles nearest its values, and the values themselves are kept.
+void cast_exactly(fill_job &job, int x, int y)
 {
-    return s.marks[x][y] >> 1 == s.generation;
+    const surface_point p = job.source(job.frame, x, y);
+    const ext u = tame(p.u), v = tame(p.v);
+    job.scratch.exact[x][y] = exact_point{u, v};
+    const tex_coord cell = p.hit ? tex_coord{truncate_coord(u), truncate_coord(v)} : tex_coord{0, 0};
+    job.scratch.points[x][y] =
+        bounded_point{(double)u, (double)v, 0, 0, cell, (p.hit ? (uint32_t)POINT_HIT : 0u) | POINT_EXACT};
 }
 
-bool hit_at(const sharp_scratch &s, int x, int y)
-{
-    return s.marks[x][y] & 1;
-}
-
-// Casts the ray of pixel (x, y) unless this frame has cast it already.
-void cast(fill_job &job, int x, int y)
+// Puts pixel (x, y)'s ray on the list unless this frame has asked for it.
+void ask(fill_job &job, int x, int y)
 {
     sharp_scratch &s = job.scratch;
-    if (cast_already(s, x, y))
+    if (s.marks[x][y] == s.generation)
         return;
-    const surface_point p = job.source(job.frame, x, y);
-    s.samples[x][y] = sample{tame(p.u), tame(p.v)};
-    s.marks[x][y] = s.generation << 1 | (p.hit ? 1 : 0);
-    job.rays_cast++;
+    s.marks[x][y] = s.generation;
+    s.ray_x[job.rays] = x;
+    s.ray_y[job.rays] = y;
+    job.rays++;
 }
 
-surface_point point_at(const sharp_scratch &s, int x, int y)
+// Casts the rays of the list from the first-th on.
+void cast_asked(fill_job &job, long first)
 {
-    return surface_point{hit_at(s, x, y), s.samples[x][y].u, s.samples[x][y].v};
+    sharp_scratch &s = job.scratch;
+    if (job.batched) {
+        const long open = vector_cast::cast_points(*job.batched, *job.frame.cam, s.ray_x + first, s.ray_y + first,
+                                                   (int)(job.rays - first), s.points);
+        for (long i = first; open && i < job.rays; i++)
+            if (s.points[s.ray_x[i]][s.ray_y[i]].flags & POINT_OPEN)
+                cast_exactly(job, s.ray_x[i], s.ray_y[i]);
+        return;
+    }
+    for (long i = first; i < job.rays; i++)
+        cast_exactly(job, s.ray_x[i], s.ray_y[i]);
 }
 
-// A cast pixel keeps its own ray's coordinates, truncated exactly.
-void store_cast(fill_job &job, int x, int y)
+// The corners TL, TR, BL, BR of the (sub-)block of size s at (x, y).
+struct corners {
+    int x[4], y[4];
+};
+
+corners corners_of(int x, int y, int s)
 {
-    const sample &p = job.scratch.samples[x][y];
-    job.out.cell[x][y] =
-        hit_at(job.scratch, x, y) ? tex_coord{truncate_coord(p.u), truncate_coord(p.v)} : tex_coord{0, 0};
+    return corners{{x, x + s, x, x + s}, {y, y, y + s, y + s}};
 }
 
-// Below 2^30 a double carries the bilinear value to well under 10^-6 and
-// its truncation to 32 bits cannot overflow, which lets the compiler take
-// the columns in SSE lanes; larger corners (the planes toward the
-// horizon) take the extended path.
-const ext DOUBLE_RANGE = 1073741824.0L;
-
-bool fits_double(const sample *const c[4])
+// Casts again, exactly, each corner known only within its bounds.
+void settle(fill_job &job, const corners &c)
 {
     for (int k = 0; k < 4; k++)
-        if (!(ext_abs(c[k]->u) < DOUBLE_RANGE && ext_abs(c[k]->v) < DOUBLE_RANGE))
-            return false;
-    return true;
+        if (!(job.scratch.points[c.x[k]][c.y[k]].flags & POINT_EXACT))
+            cast_exactly(job, c.x[k], c.y[k]);
 }
 
-// A block of size s in double, u and v together: column i at fraction
-// i / s between the left and right corners (exact, s being a power of
-// two), row j at j / s between the column's top and bottom.  Two rows at a
-// time in SSE2 lanes: cvttpd2dq truncates toward zero to 32 bits, and the
-// low 16 bits of u and of v make the cell.
-void fill_block_double(coord_grid &out, int x, int y, int s, const double u[4], const double v[4])
-{
-    const double step = 1.0 / s;
-#if defined(__SSE2__)
-    const __m128i low_half = _mm_set1_epi32(0xFFFF);
-#endif
-    for (int i = 0; i < s; i++) {
-        const double fi = i * step;
-        const double top_u = u[0] + (u[1] - u[0]) * fi, bottom_u = u[2] + (u[3] - u[2]) * fi;
-        const double top_v = v[0] + (v[1] - v[0]) * fi, bottom_v = v[2] + (v[3] - v[2]) * fi;
-        tex_coord *column = &out.cell[x + i][y];
-#if defined(__SSE2__)
-        const __m128d tu = _mm_set1_pd(top_u), du = _mm_set1_pd(bottom_u - top_u);
-        const __m128d tv = _mm_set1_pd(top_v), dv = _mm_set1_pd(bottom_v - top_v);
-        for (int j = 0; j < s; j += 2) {
-            const __m128d f = _mm_set_pd((j + 1) * step, j * step);
-            const __m128i cu = _mm_cvttpd_epi32(_mm_add_pd(tu, _mm_mul_pd(du, f)));
-            const __m128i cv = _mm_cvttpd_epi32(_mm_add_pd(tv, _mm_mul_pd(dv, f)));
-            const __m128i cells = _mm_or_si128(_mm_and_si128(cu, low_half), _mm_slli_epi32(cv, 16));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(column + j), cells);
-        }
-#else
-        // Without SSE2 (ARM64, WebAssembly) the same operations one cell
-        // at a time; below 2^30 the conversion to int32_t is defined.
-        const double du = bottom_u - top_u, dv = bottom_v - top_v;
-        for (int j = 0; j < s; j++) {
-            const double f = j * step;
-            tex_coord &cell = column[j];
-            cell.u = (uint16_t)(int32_t)(top_u + du * f);
-            cell.v = (uint16_t)(int32_t)(top_v + dv * f);
-        }
-#endif
-    }
-}
-
-// The same in extended precision, pixel by pixel, for corners of any size.
-void fill_block_extended(coord_grid &out, int x, int y, int s, const surface_point c[4])
-{
-    for (int i = 0; i < s; i++)
-        for (int j = 0; j < s; j++) {
-            const ext wl = (ext)(s - i) / s, wr = (ext)i / s;
-            const ext wt = (ext)(s - j) / s, wb = (ext)j / s;
-            const ext u = wt * (wl * c[0].u + wr * c[1].u) + wb * (wl * c[2].u + wr * c[3].u);
-            const ext v = wt * (wl * c[0].v + wr * c[1].v) + wb * (wl * c[2].v + wr * c[3].v);
-            out.cell[x + i][y + j] = tex_coord{truncate_coord(u), truncate_coord(v)};
-        }
-}
-
-void fill_block(fill_job &job, int x, int y, int s)
-{
-    const sharp_scratch &k = job.scratch;
-    const sample *const c[4] = {&k.samples[x][y], &k.samples[x + s][y], &k.samples[x][y + s],
-                                &k.samples[x + s][y + s]};
-    if (fits_double(c)) {
-        const double u[4] = {(double)c[0]->u, (double)c[1]->u, (double)c[2]->u, (double)c[3]->u};
-        const double v[4] = {(double)c[0]->v, (double)c[1]->v, (double)c[2]->v, (double)c[3]->v};
-        fill_block_double(job.out, x, y, s, u, v);
-    } else {
-        const surface_point corners[4] = {point_at(k, x, y), point_at(k, x + s, y), point_at(k, x, y + s),
-                                          point_at(k, x + s, y + s)};
-        fill_block_extended(job.out, x, y, s, corners);
-    }
-    // The corner's own ray, and any ray a finer neighbour cast on this
-    // block's top or left edge, is better than the interpolation there;
-    // it also gives the corner its exact truncation, which the double
-    // path could miss by a rounding.  The edges' marks are read through
-    // one pointer each: formed from x and y at every pixel, after each
-    // call that may store, they cost a tenth of the fill.
-    const uint32_t generation = k.generation;
-    const uint32_t *const left = &k.marks[x][y];
-    for (int j = 0; j < s; j++)
-        if (left[j] >> 1 == generation)
-            store_cast(job, x, y + j);
-    for (int i = 1; i < s; i++)
-        if (left[i * GRID_ROWS] >> 1 == generation)
-            store_cast(job, x + i, y);
-}
-
-// The split rule over corners TL, TR, BL, BR, read in place: the fill
-// asks it for every (sub-)block, and copying four pairs of extended values
-// into a surface_point array each time cost more than the rule itself.
+// The split rule over the exact values: corners TL, TR, BL, BR.  True when
+// they mix hits and misses, or all hit and spread by more than threshold
+// in u or in v.
 bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4], int threshold)
 {
     if (threshold < 0)
@@ -200,38 +140,229 @@ bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4],
     return false;
 }
 
-// Fills the (sub-)block of size s at (x, y), whose four corners are cast,
-// splitting it while the rule asks.
-void refine(fill_job &job, int x, int y, int s)
+// maxsd and minsd, without the library's NaN rules (no value here is NaN).
+double larger(double a, double b) { return a > b ? a : b; }
+double smaller(double a, double b) { return a < b ? a : b; }
+
+// A bound on |a - X| for the corners of a block, X a corner's extended
+// value, from the largest of bounded_point's bounds e on |a - double(X)|
+// and the largest magnitude m: |X - double(X)| <= 2^-53 |X| and |X| <= m +
+// e, with room for the rounding of this sum.
+double bound_on_unrounded(double e, double m)
 {
-    if (s == 1) {
-        store_cast(job, x, y);
-        return;
+    return e * (1 + 0x1p-50) + m * 0x1p-50;
+}
+
+enum verdict { KEEP, SPLIT, OPEN };
+
+// The split rule on one coordinate of four corners known within bounds.
+// The rule splits where the extended difference of some pair exceeds T,
+// and the largest difference, max - min, rounds to more than T exactly
+// when it exceeds T (rounding is monotonic and T an integer).  The
+// doubles' max - min is within 2E of it, E the corners' bound, and the
+// rounding of that difference and of the tests below are inside the
+// 2^-48 (spread + T) of slack; beyond T (1 + 2^-63) the extended
+// difference rounds above T.
+verdict spread_verdict(double a0, double a1, double a2, double a3, double e0, double e1, double e2, double e3,
+                       int threshold)
+{
+    const double lo = smaller(smaller(a0, a1), smaller(a2, a3));
+    const double hi = larger(larger(a0, a1), larger(a2, a3));
+    const double bound = bound_on_unrounded(larger(larger(e0, e1), larger(e2, e3)), larger(-lo, hi));
+    const double spread = hi - lo;
+    const double slack = 2 * bound * (1 + 0x1p-50) + (spread + threshold) * 0x1p-48;
+    if (spread + slack <= threshold)
+        return KEEP;
+    if (spread - slack > threshold)
+        return SPLIT;
+    return OPEN;
+}
+
+// The split rule from the corners' points: KEEP or SPLIT where their
+// bounds settle it, OPEN where they do not.
+verdict split_verdict(const bounded_point &p0, const bounded_point &p1, const bounded_point &p2,
+                      const bounded_point &p3, int threshold)
+{
+    if (threshold < 0)
+        return KEEP;
+    const uint32_t hits = (p0.flags & POINT_HIT) + (p1.flags & POINT_HIT) + (p2.flags & POINT_HIT) +
+                          (p3.flags & POINT_HIT);
+    if (hits == 0)
+        return KEEP;
+    if (hits < 4)
+        return SPLIT;
+    const verdict on_u = spread_verdict(p0.u, p1.u, p2.u, p3.u, p0.eu, p1.eu, p2.eu, p3.eu, threshold);
+    const verdict on_v = spread_verdict(p0.v, p1.v, p2.v, p3.v, p0.ev, p1.ev, p2.ev, p3.ev, threshold);
+    if (on_u == SPLIT || on_v == SPLIT)
+        return SPLIT;
+    return on_u == KEEP && on_v == KEEP ? KEEP : OPEN;
+}
+
+bool must_split_exactly(const sharp_scratch &s, const corners &c, int threshold)
+{
+    bool hit[4];
+    const ext *u[4], *v[4];
+    for (int k = 0; k < 4; k++) {
+        hit[k] = s.points[c.x[k]][c.y[k]].flags & POINT_HIT;
+        u[k] = &s.exact[c.x[k]][c.y[k]].u;
+        v[k] = &s.exact[c.x[k]][c.y[k]].v;
     }
+    return split_rule(hit, u, v, threshold);
+}
+
+// Whether the block splits, casting its corners again where their bounds
+// leave the rule open.
+bool splits(fill_job &job, const corners &c)
+{
+    const point_grid &p = job.scratch.points;
+    const verdict v = split_verdict(p[c.x[0]][c.y[0]], p[c.x[1]][c.y[1]], p[c.x[2]][c.y[2]], p[c.x[3]][c.y[3]],
+                                    job.threshold);
+    if (v != OPEN)
+        return v == SPLIT;
+    settle(job, c);
+    return must_split_exactly(job.scratch, c, job.threshold);
+}
+
+// The fill from exact corners: in double where every extended value is
+// below DOUBLE_RANGE, otherwise in extended precision.
+void fill_exactly(fill_job &job, const corners &c, int s)
+{
     const sharp_scratch &k = job.scratch;
-    const sample &tl = k.samples[x][y], &tr = k.samples[x + s][y];
-    const sample &bl = k.samples[x][y + s], &br = k.samples[x + s][y + s];
-    const bool hit[4] = {hit_at(k, x, y), hit_at(k, x + s, y), hit_at(k, x, y + s), hit_at(k, x + s, y + s)};
-    const ext *const u[4] = {&tl.u, &tr.u, &bl.u, &br.u};
-    const ext *const v[4] = {&tl.v, &tr.v, &bl.v, &br.v};
-    if (!split_rule(hit, u, v, job.threshold)) {
-        fill_block(job, x, y, s);
+    ext u[4], v[4];
+    bool in_double = true;
+    for (int i = 0; i < 4; i++) {
+        const exact_point &e = k.exact[c.x[i]][c.y[i]];
+        u[i] = e.u;
+        v[i] = e.v;
+        in_double = in_double && ext_abs(e.u) < (ext)DOUBLE_RANGE && ext_abs(e.v) < (ext)DOUBLE_RANGE;
+    }
+    if (!in_double) {
+        fill_block_extended(job.out, c.x[0], c.y[0], s, u, v);
         return;
     }
-    const int h = s / 2;
-    cast(job, x + h, y);
-    cast(job, x, y + h);
-    cast(job, x + h, y + h);
-    // Single pixels need only their own ray; the right and bottom edge
-    // midpoints are corners only of sub-blocks of 2 or more.
-    if (h > 1) {
-        cast(job, x + s, y + h);
-        cast(job, x + h, y + s);
+    const double du[4] = {(double)u[0], (double)u[1], (double)u[2], (double)u[3]};
+    const double dv[4] = {(double)v[0], (double)v[1], (double)v[2], (double)v[3]};
+    fill_block_double(job.out, c.x[0], c.y[0], s, du, dv, 0, 0);
+}
+
+// The bound the double fill's check takes for one coordinate: every
+// corner within e of the double the exact fill starts from, so each
+// bilinear value within the largest e of that fill's, each evaluation's
+// roundings (about 20 u M for corners up to M in magnitude, and M grows by
+// e on the exact side) inside the rest.  0 where every corner is exact:
+// then the values are the exact fill's own.
+double fill_bound(const double a[4], const double e[4])
+{
+    double largest = 0, magnitude = 0;
+    for (int k = 0; k < 4; k++) {
+        largest = larger(largest, e[k]);
+        magnitude = larger(magnitude, std::fabs(a[k]));
     }
-    refine(job, x, y, h);
-    refine(job, x + h, y, h);
-    refine(job, x, y + h, h);
-    refine(job, x + h, y + h, h);
+    return largest == 0 ? 0 : largest * (1 + 0x1p-40) + magnitude * 0x1p-46;
+}
+
+// A corner whose value, with its bound, stays below DOUBLE_RANGE.
+bool below_double_range(double a, double e)
+{
+    return std::fabs(a) + 2 * bound_on_unrounded(e, std::fabs(a)) < DOUBLE_RANGE;
+}
+
+// Fills a block that is not split: from the corners' points where their
+// bounds prove every cell, otherwise from the corners cast again exactly.
+void fill_kept(fill_job &job, const corners &c, int s)
+{
+    double u[4], v[4], eu[4], ev[4];
+    bool in_double = true;
+    for (int k = 0; k < 4; k++) {
+        const bounded_point &p = job.scratch.points[c.x[k]][c.y[k]];
+        u[k] = p.u;
+        v[k] = p.v;
+        eu[k] = p.eu;
+        ev[k] = p.ev;
+        in_double = in_double && below_double_range(p.u, p.eu) && below_double_range(p.v, p.ev);
+    }
+    if (in_double && fill_block_double(job.out, c.x[0], c.y[0], s, u, v, fill_bound(u, eu), fill_bound(v, ev)))
+        return;
+    settle(job, c);
+    fill_exactly(job, c, s);
+}
+
+void push(block_list &list, int x, int y)
+{
+    list.x[list.count] = (int16_t)x;
+    list.y[list.count] = (int16_t)y;
+    list.count++;
+}
+
+// Decides every block of size s on the list: fills the ones kept, asks for
+// the new corner rays of the ones split and lists their quarters in next
+// (single pixels need only their own ray, and the right and bottom edge
+// midpoints are corners only of quarters of 2 or more), then casts the
+// rays asked for.
+void refine_level(fill_job &job, const block_list &blocks, block_list &next, int s)
+{
+    next.count = 0;
+    const long first = job.rays;
+    const int h = s / 2;
+    for (int b = 0; b < blocks.count; b++) {
+        const int x = blocks.x[b], y = blocks.y[b];
+        const corners c = corners_of(x, y, s);
+        if (!splits(job, c)) {
+            fill_kept(job, c, s);
+            continue;
+        }
+        ask(job, x + h, y);
+        ask(job, x, y + h);
+        ask(job, x + h, y + h);
+        if (h > 1) {
+            ask(job, x + s, y + h);
+            ask(job, x + h, y + s);
+            push(next, x, y);
+            push(next, x + h, y);
+            push(next, x, y + h);
+            push(next, x + h, y + h);
+        }
+    }
+    cast_asked(job, first);
+}
+
+// Every visible cast pixel, and every lattice point of column 320 and row
+// 200, takes its own ray's cell.  The lattice comes first on the list.
+void store_cast_cells(fill_job &job)
+{
+    const sharp_scratch &s = job.scratch;
+    for (long i = 0; i < job.rays; i++) {
+        const int x = s.ray_x[i], y = s.ray_y[i];
+        if (i < LATTICE_RAYS || (x < VIEW_WIDTH && y < VIEW_HEIGHT))
+            job.out.cell[x][y] = s.points[x][y].cell;
+    }
+}
+
+long run_fill(fill_job &job)
+{
+    sharp_scratch &s = job.scratch;
+    // After 2^31 frames the marks would repeat: start them afresh.
+    if (++s.generation == 1u << 31) {
+        std::memset(s.marks, 0, sizeof s.marks);
+        s.generation = 1;
+    }
+    block_list *blocks = &s.blocks[0], *next = &s.blocks[1];
+    blocks->count = 0;
+    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
+        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP) {
+            ask(job, x, y);
+            if (x < VIEW_WIDTH && y < VIEW_HEIGHT)
+                push(*blocks, x, y);
+        }
+    cast_asked(job, 0);
+    for (int size = LATTICE_STEP; size > 1 && blocks->count; size /= 2) {
+        refine_level(job, *blocks, *next, size);
+        block_list *const done = blocks;
+        blocks = next;
+        next = done;
+    }
+    store_cast_cells(job);
+    return job.rays;
 }
 
 } // namespace
@@ -247,29 +378,14 @@ bool must_split(const surface_point corners[4], int threshold)
 long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out)
 {
-    // After 2^31 frames the marks would repeat: start them afresh.
-    if (++scratch.generation == 1u << 31) {
-        std::memset(scratch.marks, 0, sizeof scratch.marks);
-        scratch.generation = 1;
-    }
-    fill_job job{scratch, out, source, frame, threshold, 0};
-
-    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
-            cast(job, x, y);
-    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        store_cast(job, VIEW_WIDTH, y);
-    for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-        store_cast(job, x, VIEW_HEIGHT);
-
-    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-            refine(job, x, y, LATTICE_STEP);
-    return job.rays_cast;
+    fill_job job{scratch, out, source, frame, nullptr, threshold, 0};
+    return run_fill(job);
 }
 
 long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
                 coord_grid &out)
 {
-    return sharp_fill_from(scene.ray, frame_of(scene, cam), threshold, scratch, out);
+    const scene_frame frame = frame_of(scene, cam);
+    fill_job job{scratch, out, scene.ray, frame, vector_cast::enabled() ? &scene : nullptr, threshold, 0};
+    return run_fill(job);
 }

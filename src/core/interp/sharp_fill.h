@@ -7,23 +7,39 @@
 
 #include "core/camera.h"
 #include "core/raylattice.h"
+#include "core/scenes/bounded_point.h"
 #include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
 
 // The threshold that turns refinement off: the lattice rays alone.
 enum { REFINE_NONE = -1 };
 
-// The coordinates of every ray cast in a frame, at its pixel.  mark holds
-// generation << 1 | hit for the rays of the current generation, so nothing
-// needs clearing between frames; all zero is a valid start.  About 2.3 MB:
-// kept with the run, never on a stack.
+// The rays of a frame and the fill's lists, kept with the run, never on a
+// stack (about 5.7 MB).  All zero is a valid start.
 struct sharp_scratch {
-    struct sample {
+    struct exact_point {
         ext u, v;
     };
-    sample samples[GRID_COLUMNS][GRID_ROWS];
+    // Every ray cast in the frame, at its pixel: as a double within a
+    // bound of its coordinates (bounded_point), and where the point has
+    // POINT_EXACT also as the extended values themselves.
+    point_grid points;
+    exact_point exact[GRID_COLUMNS][GRID_ROWS];
+    // The generation that asked for each pixel's ray, so that nothing
+    // needs clearing between frames.
     uint32_t marks[GRID_COLUMNS][GRID_ROWS];
     uint32_t generation;
+    // The frame's rays in the order asked for.
+    enum { MAX_RAYS = GRID_COLUMNS * GRID_ROWS };
+    int ray_x[MAX_RAYS], ray_y[MAX_RAYS];
+    // The (sub-)blocks of the size being refined and of the next: at most
+    // one per 2 x 2 pixels.
+    enum { MAX_BLOCKS = VIEW_WIDTH / 2 * (VIEW_HEIGHT / 2) };
+    struct block_list {
+        int count;
+        int16_t x[MAX_BLOCKS], y[MAX_BLOCKS];
+    };
+    block_list blocks[2];
 };
 
 // Where the fill takes a ray from: the surface point of pixel (x, y)'s
@@ -42,7 +58,8 @@ typedef surface_point (*ray_source)(const scene_frame &frame, int x, int y);
 long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out);
 
-// The same with the scene's rays from the camera.
+// The same with the scene's rays from the camera, cast in batches by the
+// vector cast where it is enabled: the same cells.
 long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
                 coord_grid &out);
 
