@@ -55,8 +55,9 @@ test:
 bench:
 	$$INSTALL_DEPS bench
 	cmake -S . -B "$$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DRAYLATTICE_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build "$$BENCH_BUILD" -j "$$JOBS" --target frame_bench present_floor raylattice
+	cmake --build "$$BENCH_BUILD" -j "$$JOBS" --target frame_bench threads_bench present_floor raylattice
 	"$$BENCH_BUILD/bench/frame_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	"$$BENCH_BUILD/bench/threads_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/onscreen "$$BENCH_BUILD"
 
 # The Debian package, from a Release tree of its own:

@@ -25,6 +25,7 @@
 #include "record/record_options.h"
 #include "record/signal_cleanup.h"
 #include "core/views.h"
+#include "threads/worker_pool.h"
 
 // Below this many frames a recording is over too soon to need a progress line.
 static const int PROGRESS_FROM = 500;
@@ -199,10 +200,11 @@ static void print_quality()
 // The demo's frame loop, with the script in place of the keyboard and the
 // kept frames in place of the blit.  The exact view is cast only when the
 // view or the figures need it, and a frame only when something keeps it.
-static void record(int frames)
+static void record(int frames, const part_runner &runner)
 {
     static run_state run;
     start_run(run);
+    run.runner = runner;
     run.view = options.view;
     run.fill = options.fill;
     run.threshold = options.refine;
@@ -260,8 +262,12 @@ int main(int argc, char **argv)
     remove_temp_files_on_signal();
     open_outputs();
 
+    const int threads = options.threads ? options.threads : default_workers();
+    worker_pool *pool = start_pool(threads);
+    check(pool != nullptr, "cannot start " + std::to_string(threads) + " threads");
     show_progress = frames >= PROGRESS_FROM && isatty(STDERR_FILENO);
-    record(frames);
+    record(frames, pool_runner(pool));
+    stop_pool(pool);
     if (show_progress)
         fputs("\r\033[K", stderr);
     show_progress = false;
