@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/interp/sharp_block_fill.h"
+#include "core/interp/sharp_bounds.h"
 #include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/vector_cast.h"
@@ -34,6 +35,8 @@
 // neighbour's ray), where the fill would have put that cell anyway.
 
 namespace {
+
+using namespace sharp_bounds;
 
 typedef sharp_scratch::exact_point exact_point;
 typedef sharp_scratch::block_list block_list;
@@ -140,44 +143,6 @@ bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4],
     return false;
 }
 
-// maxsd and minsd, without the library's NaN rules (no value here is NaN).
-double larger(double a, double b) { return a > b ? a : b; }
-double smaller(double a, double b) { return a < b ? a : b; }
-
-// A bound on |a - X| for the corners of a block, X a corner's extended
-// value, from the largest of bounded_point's bounds e on |a - double(X)|
-// and the largest magnitude m: |X - double(X)| <= 2^-53 |X| and |X| <= m +
-// e, with room for the rounding of this sum.
-double bound_on_unrounded(double e, double m)
-{
-    return e * (1 + 0x1p-50) + m * 0x1p-50;
-}
-
-enum verdict { KEEP, SPLIT, OPEN };
-
-// The split rule on one coordinate of four corners known within bounds.
-// The rule splits where the extended difference of some pair exceeds T,
-// and the largest difference, max - min, rounds to more than T exactly
-// when it exceeds T (rounding is monotonic and T an integer).  The
-// doubles' max - min is within 2E of it, E the corners' bound, and the
-// rounding of that difference and of the tests below are inside the
-// 2^-48 (spread + T) of slack; beyond T (1 + 2^-63) the extended
-// difference rounds above T.
-verdict spread_verdict(double a0, double a1, double a2, double a3, double e0, double e1, double e2, double e3,
-                       int threshold)
-{
-    const double lo = smaller(smaller(a0, a1), smaller(a2, a3));
-    const double hi = larger(larger(a0, a1), larger(a2, a3));
-    const double bound = bound_on_unrounded(larger(larger(e0, e1), larger(e2, e3)), larger(-lo, hi));
-    const double spread = hi - lo;
-    const double slack = 2 * bound * (1 + 0x1p-50) + (spread + threshold) * 0x1p-48;
-    if (spread + slack <= threshold)
-        return KEEP;
-    if (spread - slack > threshold)
-        return SPLIT;
-    return OPEN;
-}
-
 // The split rule from the corners' points: KEEP or SPLIT where their
 // bounds settle it, OPEN where they do not.
 verdict split_verdict(const bounded_point &p0, const bounded_point &p1, const bounded_point &p2,
@@ -243,28 +208,6 @@ void fill_exactly(fill_job &job, const corners &c, int s)
     const double du[4] = {(double)u[0], (double)u[1], (double)u[2], (double)u[3]};
     const double dv[4] = {(double)v[0], (double)v[1], (double)v[2], (double)v[3]};
     fill_block_double(job.out, c.x[0], c.y[0], s, du, dv, 0, 0);
-}
-
-// The bound the double fill's check takes for one coordinate: every
-// corner within e of the double the exact fill starts from, so each
-// bilinear value within the largest e of that fill's, each evaluation's
-// roundings (about 20 u M for corners up to M in magnitude, and M grows by
-// e on the exact side) inside the rest.  0 where every corner is exact:
-// then the values are the exact fill's own.
-double fill_bound(const double a[4], const double e[4])
-{
-    double largest = 0, magnitude = 0;
-    for (int k = 0; k < 4; k++) {
-        largest = larger(largest, e[k]);
-        magnitude = larger(magnitude, std::fabs(a[k]));
-    }
-    return largest == 0 ? 0 : largest * (1 + 0x1p-40) + magnitude * 0x1p-46;
-}
-
-// A corner whose value, with its bound, stays below DOUBLE_RANGE.
-bool below_double_range(double a, double e)
-{
-    return std::fabs(a) + 2 * bound_on_unrounded(e, std::fabs(a)) < DOUBLE_RANGE;
 }
 
 // Fills a block that is not split: from the corners' points where their

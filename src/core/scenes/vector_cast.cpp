@@ -144,8 +144,10 @@ bounded angle_term(lanes theta, lanes theta_e)
     return bounded{v, rounded_bound(v, mul(theta_e, all(81.5)))};
 }
 
-// The cells, and the coordinates before truncation they were cut from
-// (the sharp fill reads those; the lattice's cast drops them).
+// The cells, and where the sharp fill asks for them (keep_before), the
+// coordinates before truncation they were cut from.  The lattice's cast
+// takes the surface functions without: GCC 12 at -O3 miscompiled the
+// portable audit build when the decided hz was also kept.
 struct cells {
     ints u, v;
     lanes hit;
@@ -154,6 +156,7 @@ struct cells {
 
 bounded absolute(bounded a) { return bounded{vabs(a.v), a.e}; }
 
+template <bool keep_before>
 cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit)
 {
     // dy is a float, known exactly: the plane choice is exact.
@@ -165,9 +168,12 @@ cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit
     const bounded hx = along(c.cx, t, r.dx);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
     const ints u = decide_truncate_abs(PLANE_U, hx, ok_hit);
+    if (!keep_before)
+        return cells{u, truncate_exact_abs(hz, ok_hit), hit, {}, {}};
     return cells{u, truncate_exact_abs(hz, ok_hit), hit, absolute(hx), exact(vabs(hz))};
 }
 
+template <bool keep_before>
 cells tunnel_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
 {
     const bounded a = add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy)));
@@ -189,9 +195,12 @@ cells tunnel_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     const lanes theta_e = add(all(ANGLE_ERROR + LIBRARY_MARGIN), turn);
     const bounded angle = angle_term(abs_angle(vabs(hy.v), hx.v), theta_e);
     const ints u = decide_truncate(TUBE_U, angle, ok_hit);
+    if (!keep_before)
+        return cells{u, truncate_exact_abs(hz, ok_hit), hit, {}, {}};
     return cells{u, truncate_exact_abs(hz, ok_hit), hit, angle, exact(vabs(hz))};
 }
 
+template <bool keep_before>
 cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
 {
     const bounded a = add(add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy))), exact(mul(r.dz, r.dz)));
@@ -233,6 +242,8 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     keep(ok_hit, lt(zero(), vmax(vabs(hx), vabs(hz))));
     const bounded longitude = angle_term(abs_angle(vabs(hz), hx), all(ANGLE_ERROR + LIBRARY_MARGIN));
     const ints u = decide_truncate(LATITUDE_U, latitude, ok_hit);
+    if (!keep_before)
+        return cells{u, decide_truncate(LONGITUDE_V, longitude, ok_hit), hit, {}, {}};
     return cells{u, decide_truncate(LONGITUDE_V, longitude, ok_hit), hit, latitude, longitude};
 }
 
@@ -448,17 +459,17 @@ static long cast_scene(const scene_def &scene, const camera &cam, const pixel_se
 
 long cast_tunnel(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    return cast_scene<tunnel_cells>(TUNNEL, cam, pixels, out);
+    return cast_scene<tunnel_cells<false>>(TUNNEL, cam, pixels, out);
 }
 
 long cast_sphere(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    return cast_scene<sphere_cells>(SPHERE, cam, pixels, out);
+    return cast_scene<sphere_cells<false>>(SPHERE, cam, pixels, out);
 }
 
 long cast_planes(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    return cast_scene<planes_cells>(PLANES, cam, pixels, out);
+    return cast_scene<planes_cells<false>>(PLANES, cam, pixels, out);
 }
 
 // The sharp fill's rays: the same batches, each ray's coordinates before
@@ -543,11 +554,11 @@ long cast_points(const scene_def &scene, const camera &cam, const int *x, const 
 {
     switch (scene.id) {
     case SCENE_TUNNEL:
-        return cast_scene_points<tunnel_cells>(scene, cam, x, y, n, points);
+        return cast_scene_points<tunnel_cells<true>>(scene, cam, x, y, n, points);
     case SCENE_SPHERE:
-        return cast_scene_points<sphere_cells>(scene, cam, x, y, n, points);
+        return cast_scene_points<sphere_cells<true>>(scene, cam, x, y, n, points);
     default:
-        return cast_scene_points<planes_cells>(scene, cam, x, y, n, points);
+        return cast_scene_points<planes_cells<true>>(scene, cam, x, y, n, points);
     }
 }
 
