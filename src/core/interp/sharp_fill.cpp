@@ -281,6 +281,24 @@ void store_cast_cells(fill_job &job)
     }
 }
 
+// Refines the lattice blocks of the band of rows y to y + 8, size by size.
+// A band's rays and cells (about 150 KB) stay in the cache while its
+// blocks are decided, filled and split.
+void refine_band(fill_job &job, int y)
+{
+    sharp_scratch &s = job.scratch;
+    block_list *blocks = &s.blocks[0], *next = &s.blocks[1];
+    blocks->count = 0;
+    for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+        push(*blocks, x, y);
+    for (int size = LATTICE_STEP; size > 1 && blocks->count; size /= 2) {
+        refine_level(job, *blocks, *next, size);
+        block_list *const done = blocks;
+        blocks = next;
+        next = done;
+    }
+}
+
 long run_fill(fill_job &job)
 {
     sharp_scratch &s = job.scratch;
@@ -289,21 +307,12 @@ long run_fill(fill_job &job)
         std::memset(s.marks, 0, sizeof s.marks);
         s.generation = 1;
     }
-    block_list *blocks = &s.blocks[0], *next = &s.blocks[1];
-    blocks->count = 0;
     for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP) {
+        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
             ask(job, x, y);
-            if (x < VIEW_WIDTH && y < VIEW_HEIGHT)
-                push(*blocks, x, y);
-        }
     cast_asked(job, 0);
-    for (int size = LATTICE_STEP; size > 1 && blocks->count; size /= 2) {
-        refine_level(job, *blocks, *next, size);
-        block_list *const done = blocks;
-        blocks = next;
-        next = done;
-    }
+    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
+        refine_band(job, y);
     store_cast_cells(job);
     return job.rays;
 }

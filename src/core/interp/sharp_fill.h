@@ -32,9 +32,9 @@ struct sharp_scratch {
     // The frame's rays in the order asked for.
     enum { MAX_RAYS = GRID_COLUMNS * GRID_ROWS };
     int ray_x[MAX_RAYS], ray_y[MAX_RAYS];
-    // The (sub-)blocks of the size being refined and of the next: at most
-    // one per 2 x 2 pixels.
-    enum { MAX_BLOCKS = VIEW_WIDTH / 2 * (VIEW_HEIGHT / 2) };
+    // The (sub-)blocks of one band of lattice rows, of the size being
+    // refined and of the next: at most one per 2 x 2 pixels.
+    enum { MAX_BLOCKS = VIEW_WIDTH / 2 * (LATTICE_STEP / 2) };
     struct block_list {
         int count;
         int16_t x[MAX_BLOCKS], y[MAX_BLOCKS];
