@@ -52,8 +52,8 @@ TEST(SharpBoundsTest, SpreadVerdictIsTheExactRuleWhereSettled)
                             bound[k] = e;
                             ASSERT_LE(ext_abs((ext)a[k] - (ext)(double)u[k]), (ext)e);
                         }
-                        const verdict got = spread_verdict(a[0], a[1], a[2], a[3], bound[0], bound[1], bound[2],
-                                                           bound[3], t);
+                        const verdict got = spread_verdict(
+                            spread_of(a[0], a[1], a[2], a[3], bound[0], bound[1], bound[2], bound[3]), t);
                         const std::string where = "base " + std::to_string((double)base) + ", T " +
                                                   std::to_string(t) + ", offset " +
                                                   std::to_string((double)offset) + ", bound " + std::to_string(e);
@@ -84,11 +84,10 @@ TEST(SharpBoundsTest, FillCheckProvesTheExactCells)
                     for (const auto &side : sides) {
                         const ext u[4] = {base + offset, base + s + offset, base + 2 * s + offset,
                                           base + 3 * s + offset};
-                        double exact_u[4], a[4], bound[4];
+                        double exact_u[4], a[4];
                         for (int k = 0; k < 4; k++) {
                             exact_u[k] = (double)u[k];
                             a[k] = moved(u[k], e, side[k]);
-                            bound[k] = e;
                         }
                         // v the same corners taken the other way round.
                         const double exact_v[4] = {exact_u[3], exact_u[2], exact_u[1], exact_u[0]};
@@ -96,7 +95,8 @@ TEST(SharpBoundsTest, FillCheckProvesTheExactCells)
                         std::memset(&exact_cells, 0, sizeof exact_cells);
                         std::memset(&bounded_cells, 0, sizeof bounded_cells);
                         ASSERT_TRUE(fill_block_double(exact_cells, 8, 16, s, exact_u, exact_v, 0, 0));
-                        const double bu = fill_bound(a, bound), bv = fill_bound(v, bound);
+                        const double bu = fill_bound(spread_of(a[0], a[1], a[2], a[3], e, e, e, e));
+                        const double bv = fill_bound(spread_of(v[0], v[1], v[2], v[3], e, e, e, e));
                         if (!fill_block_double(bounded_cells, 8, 16, s, a, v, bu, bv)) {
                             // Half a unit from every integer, any of these
                             // bounds proves the cells.

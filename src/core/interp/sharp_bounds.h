@@ -13,38 +13,44 @@ namespace sharp_bounds {
 inline double larger(double a, double b) { return a > b ? a : b; }
 inline double smaller(double a, double b) { return a < b ? a : b; }
 
-// A bound on |a - X| for the corners of a block, X a corner's extended
-// value, from the largest of bounded_point's bounds e on |a - double(X)|
-// and the largest magnitude m: |X - double(X)| <= 2^-53 |X| and |X| <= m +
-// e, with room for the rounding of this sum.
-inline double bound_on_unrounded(double e, double m)
+// One coordinate of a block's four corners: the smallest and largest
+// double and the largest bound e on |a - double(X)| (bounded_point's).
+struct spread {
+    double lo, hi, e;
+};
+
+inline spread spread_of(double a0, double a1, double a2, double a3, double e0, double e1, double e2, double e3)
 {
-    return e * (1 + 0x1p-50) + m * 0x1p-50;
+    return spread{smaller(smaller(a0, a1), smaller(a2, a3)), larger(larger(a0, a1), larger(a2, a3)),
+                  larger(larger(e0, e1), larger(e2, e3))};
+}
+
+// A bound on |a - X| for every corner, X its extended value:
+// |X - double(X)| <= 2^-53 |X| and |X| <= m + e, m the largest magnitude,
+// with room for the rounding of this sum.
+inline double bound_on_unrounded(const spread &c)
+{
+    return c.e * (1 + 0x1p-50) + larger(-c.lo, c.hi) * 0x1p-50;
 }
 
 // What the bounds say of a split: not split, split, or left open (the
 // exact corners decide).
 enum verdict { KEEP, SPLIT, OPEN };
 
-// The split rule on one coordinate of four corners known within bounds.
-// The rule splits where the extended difference of some pair exceeds T,
-// and the largest difference, max - min, rounds to more than T exactly
-// when it exceeds T (rounding is monotonic and T an integer).  The
-// doubles' max - min is within 2E of it, E the corners' bound, and the
-// rounding of that difference and of the tests below are inside the
-// 2^-48 (spread + T) of slack; beyond T (1 + 2^-63) the extended
-// difference rounds above T.
-inline verdict spread_verdict(double a0, double a1, double a2, double a3, double e0, double e1, double e2,
-                              double e3, int threshold)
+// The split rule on one coordinate.  The rule splits where the extended
+// difference of some pair exceeds T, and the largest difference, max -
+// min, rounds to more than T exactly when it exceeds T (rounding is
+// monotonic and T an integer).  The doubles' max - min is within 2E of
+// it, E the corners' bound, and the rounding of that difference and of the
+// tests below are inside the 2^-48 (spread + T) of slack; beyond T (1 +
+// 2^-63) the extended difference rounds above T.
+inline verdict spread_verdict(const spread &c, int threshold)
 {
-    const double lo = smaller(smaller(a0, a1), smaller(a2, a3));
-    const double hi = larger(larger(a0, a1), larger(a2, a3));
-    const double bound = bound_on_unrounded(larger(larger(e0, e1), larger(e2, e3)), larger(-lo, hi));
-    const double spread = hi - lo;
-    const double slack = 2 * bound * (1 + 0x1p-50) + (spread + threshold) * 0x1p-48;
-    if (spread + slack <= threshold)
+    const double width = c.hi - c.lo;
+    const double slack = 2 * bound_on_unrounded(c) * (1 + 0x1p-50) + (width + threshold) * 0x1p-48;
+    if (width + slack <= threshold)
         return KEEP;
-    if (spread - slack > threshold)
+    if (width - slack > threshold)
         return SPLIT;
     return OPEN;
 }
@@ -55,20 +61,15 @@ inline verdict spread_verdict(double a0, double a1, double a2, double a3, double
 // roundings (about 20 u M for corners up to M in magnitude, and M grows by
 // e on the exact side) inside the rest.  0 where every corner is exact:
 // then the values are the exact fill's own.
-inline double fill_bound(const double a[4], const double e[4])
+inline double fill_bound(const spread &c)
 {
-    double largest = 0, magnitude = 0;
-    for (int k = 0; k < 4; k++) {
-        largest = larger(largest, e[k]);
-        magnitude = larger(magnitude, std::fabs(a[k]));
-    }
-    return largest == 0 ? 0 : largest * (1 + 0x1p-40) + magnitude * 0x1p-46;
+    return c.e == 0 ? 0 : c.e * (1 + 0x1p-40) + larger(-c.lo, c.hi) * 0x1p-46;
 }
 
-// A corner whose value, with its bound, stays below DOUBLE_RANGE.
-inline bool below_double_range(double a, double e)
+// Corners whose extended values are all below DOUBLE_RANGE in magnitude.
+inline bool below_double_range(const spread &c)
 {
-    return std::fabs(a) + 2 * bound_on_unrounded(e, std::fabs(a)) < DOUBLE_RANGE;
+    return larger(-c.lo, c.hi) + 2 * bound_on_unrounded(c) < DOUBLE_RANGE;
 }
 
 } // namespace sharp_bounds

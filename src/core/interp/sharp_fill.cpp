@@ -143,24 +143,33 @@ bool split_rule(const bool hit[4], const ext *const u[4], const ext *const v[4],
     return false;
 }
 
-// The split rule from the corners' points: KEEP or SPLIT where their
-// bounds settle it, OPEN where they do not.
-verdict split_verdict(const bounded_point &p0, const bounded_point &p1, const bounded_point &p2,
-                      const bounded_point &p3, int threshold)
+// One coordinate of the corners TL, TR, BL, BR of a block.
+spread spread_of_u(const bounded_point *const p[4])
+{
+    return spread_of(p[0]->u, p[1]->u, p[2]->u, p[3]->u, p[0]->eu, p[1]->eu, p[2]->eu, p[3]->eu);
+}
+
+spread spread_of_v(const bounded_point *const p[4])
+{
+    return spread_of(p[0]->v, p[1]->v, p[2]->v, p[3]->v, p[0]->ev, p[1]->ev, p[2]->ev, p[3]->ev);
+}
+
+// The split rule from the corners' points and their spreads: KEEP or
+// SPLIT where their bounds settle it, OPEN where they do not.
+verdict split_verdict(const bounded_point *const p[4], const spread &on_u, const spread &on_v, int threshold)
 {
     if (threshold < 0)
         return KEEP;
-    const uint32_t hits = (p0.flags & POINT_HIT) + (p1.flags & POINT_HIT) + (p2.flags & POINT_HIT) +
-                          (p3.flags & POINT_HIT);
+    const uint32_t hits = (p[0]->flags & POINT_HIT) + (p[1]->flags & POINT_HIT) + (p[2]->flags & POINT_HIT) +
+                          (p[3]->flags & POINT_HIT);
     if (hits == 0)
         return KEEP;
     if (hits < 4)
         return SPLIT;
-    const verdict on_u = spread_verdict(p0.u, p1.u, p2.u, p3.u, p0.eu, p1.eu, p2.eu, p3.eu, threshold);
-    const verdict on_v = spread_verdict(p0.v, p1.v, p2.v, p3.v, p0.ev, p1.ev, p2.ev, p3.ev, threshold);
-    if (on_u == SPLIT || on_v == SPLIT)
+    const verdict vu = spread_verdict(on_u, threshold), vv = spread_verdict(on_v, threshold);
+    if (vu == SPLIT || vv == SPLIT)
         return SPLIT;
-    return on_u == KEEP && on_v == KEEP ? KEEP : OPEN;
+    return vu == KEEP && vv == KEEP ? KEEP : OPEN;
 }
 
 bool must_split_exactly(const sharp_scratch &s, const corners &c, int threshold)
@@ -173,19 +182,6 @@ bool must_split_exactly(const sharp_scratch &s, const corners &c, int threshold)
         v[k] = &s.exact[c.x[k]][c.y[k]].v;
     }
     return split_rule(hit, u, v, threshold);
-}
-
-// Whether the block splits, casting its corners again where their bounds
-// leave the rule open.
-bool splits(fill_job &job, const corners &c)
-{
-    const point_grid &p = job.scratch.points;
-    const verdict v = split_verdict(p[c.x[0]][c.y[0]], p[c.x[1]][c.y[1]], p[c.x[2]][c.y[2]], p[c.x[3]][c.y[3]],
-                                    job.threshold);
-    if (v != OPEN)
-        return v == SPLIT;
-    settle(job, c);
-    return must_split_exactly(job.scratch, c, job.threshold);
 }
 
 // The fill from exact corners: in double where every extended value is
@@ -210,24 +206,29 @@ void fill_exactly(fill_job &job, const corners &c, int s)
     fill_block_double(job.out, c.x[0], c.y[0], s, du, dv, 0, 0);
 }
 
-// Fills a block that is not split: from the corners' points where their
-// bounds prove every cell, otherwise from the corners cast again exactly.
-void fill_kept(fill_job &job, const corners &c, int s)
+// Decides the (sub-)block of size s with corners c: fills it and returns
+// false where it is not split.  From the corners' points where their
+// bounds settle the rule and prove every cell, otherwise from the corners
+// cast again exactly.
+bool split_or_fill(fill_job &job, const corners &c, int s)
 {
-    double u[4], v[4], eu[4], ev[4];
-    bool in_double = true;
-    for (int k = 0; k < 4; k++) {
-        const bounded_point &p = job.scratch.points[c.x[k]][c.y[k]];
-        u[k] = p.u;
-        v[k] = p.v;
-        eu[k] = p.eu;
-        ev[k] = p.ev;
-        in_double = in_double && below_double_range(p.u, p.eu) && below_double_range(p.v, p.ev);
+    const point_grid &g = job.scratch.points;
+    const bounded_point *const p[4] = {&g[c.x[0]][c.y[0]], &g[c.x[1]][c.y[1]], &g[c.x[2]][c.y[2]],
+                                       &g[c.x[3]][c.y[3]]};
+    const spread on_u = spread_of_u(p), on_v = spread_of_v(p);
+    const verdict v = split_verdict(p, on_u, on_v, job.threshold);
+    if (v == SPLIT)
+        return true;
+    if (v == KEEP && below_double_range(on_u) && below_double_range(on_v)) {
+        const double u[4] = {p[0]->u, p[1]->u, p[2]->u, p[3]->u}, w[4] = {p[0]->v, p[1]->v, p[2]->v, p[3]->v};
+        if (fill_block_double(job.out, c.x[0], c.y[0], s, u, w, fill_bound(on_u), fill_bound(on_v)))
+            return false;
     }
-    if (in_double && fill_block_double(job.out, c.x[0], c.y[0], s, u, v, fill_bound(u, eu), fill_bound(v, ev)))
-        return;
     settle(job, c);
+    if (v == OPEN && must_split_exactly(job.scratch, c, job.threshold))
+        return true;
     fill_exactly(job, c, s);
+    return false;
 }
 
 void push(block_list &list, int x, int y)
@@ -249,11 +250,8 @@ void refine_level(fill_job &job, const block_list &blocks, block_list &next, int
     const int h = s / 2;
     for (int b = 0; b < blocks.count; b++) {
         const int x = blocks.x[b], y = blocks.y[b];
-        const corners c = corners_of(x, y, s);
-        if (!splits(job, c)) {
-            fill_kept(job, c, s);
+        if (!split_or_fill(job, corners_of(x, y, s), s))
             continue;
-        }
         ask(job, x + h, y);
         ask(job, x, y + h);
         ask(job, x + h, y + h);
