@@ -71,7 +71,8 @@ deb:
 
 # The demo in a web page: the core built for wasm32-wasi in a CMake tree of
 # its own, the page in WEB_BUILD/site, served on the loopback address
-# until Ctrl-C.
+# until Ctrl-C, and the recorder for WASI beside it,
+# WEB_BUILD/raylattice-record.wasm, which scripts/wasm-record runs.
 web:
 	$$INSTALL_DEPS web
 	cmake -S src/web -B "$$WEB_BUILD" -DCMAKE_BUILD_TYPE=Release \

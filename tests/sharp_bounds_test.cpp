@@ -92,8 +92,8 @@ TEST(SharpBoundsTest, FillCheckProvesTheExactCells)
                         // v the same corners taken the other way round.
                         const double exact_v[4] = {exact_u[3], exact_u[2], exact_u[1], exact_u[0]};
                         const double v[4] = {a[3], a[2], a[1], a[0]};
-                        std::memset(&exact_cells, 0, sizeof exact_cells);
-                        std::memset(&bounded_cells, 0, sizeof bounded_cells);
+                        reshape_grid(exact_cells, DEMO_SHAPE);
+                        reshape_grid(bounded_cells, DEMO_SHAPE);
                         ASSERT_TRUE(fill_block_double(exact_cells, 8, 16, s, exact_u, exact_v, 0, 0));
                         const double bu = fill_bound(spread_of(a[0], a[1], a[2], a[3], e, e, e, e));
                         const double bv = fill_bound(spread_of(v[0], v[1], v[2], v[3], e, e, e, e));

@@ -234,8 +234,9 @@ bool within(double got, double bound, ext want)
 long point_mismatches(const scene_def &scene, const camera &cam, const std::string &where)
 {
     static point_grid got;
+    reshape_columns(got, GRID_COLUMNS, GRID_ROWS, bounded_point{});
     const int n = every_pixel();
-    const long open = vector_cast::cast_points(scene, cam, xs, ys, n, got);
+    const long open = vector_cast::cast_points(scene, cam, 1, xs, ys, n, got);
     long wrong = 0, counted = 0;
     for (int i = 0; i < n; i++) {
         const int x = xs[i], y = ys[i];

@@ -128,25 +128,25 @@ TEST(WorkerPool, RefusesCountsOutsideItsRange)
 // without a band.
 TEST(ExactViewBands, CoverTheViewOnceForAnySplit)
 {
-    std::unique_ptr<coord_grid> whole(new coord_grid), split(new coord_grid);
+    coord_grid whole, split;
     const camera cam = camera_at_frame(25);
     for (const scene_def &scene : scene_table) {
         SCOPED_TRACE(scene.name);
-        std::memset(whole.get(), 0xA5, sizeof *whole);
-        cast_exact_view(scene, cam, *whole);
+        fill_grid(whole, tex_coord{0xA5A5, 0xA5A5});
+        cast_exact_view(scene, cam, whole);
         for (int parts : {1, 2, 3, 7, 40, 41, 64}) {
             SCOPED_TRACE(parts);
-            std::memset(split.get(), 0xA5, sizeof *split);
+            fill_grid(split, tex_coord{0xA5A5, 0xA5A5});
             for (int part = parts - 1; part >= 0; part--)
-                cast_exact_view_part(scene, cam, *split, part, parts);
-            EXPECT_EQ(std::memcmp(whole.get(), split.get(), sizeof *whole), 0);
+                cast_exact_view_part(scene, cam, split, part, parts);
+            EXPECT_TRUE(same_cells(whole, split));
         }
     }
 }
 
 TEST(ExactViewBands, SameViewOnAnyNumberOfWorkers)
 {
-    std::unique_ptr<coord_grid> serial(new coord_grid), pooled(new coord_grid);
+    coord_grid serial, pooled;
     for (int workers : {2, 4, 7}) {
         pool_handle pool(start_pool(workers));
         ASSERT_NE(pool, nullptr);
@@ -154,9 +154,9 @@ TEST(ExactViewBands, SameViewOnAnyNumberOfWorkers)
             const camera cam = camera_at_frame(frame);
             for (const scene_def &scene : scene_table) {
                 SCOPED_TRACE(scene.name);
-                cast_exact_view(scene, cam, *serial);
-                cast_exact_view(scene, cam, *pooled, pool_runner(pool.get()));
-                EXPECT_EQ(std::memcmp(serial.get(), pooled.get(), sizeof *serial), 0)
+                cast_exact_view(scene, cam, serial);
+                cast_exact_view(scene, cam, pooled, pool_runner(pool.get()));
+                EXPECT_TRUE(same_cells(serial, pooled))
                     << workers << " workers, frame " << frame;
             }
         }

@@ -20,7 +20,7 @@ static long cast_lattice_picture(run_state &run, const scene_def &scene)
     if (run.fill == FILL_SHARP)
         return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
     cast_lattice(scene, run.cam, g.lattice);
-    return LATTICE_RAYS;
+    return (long)run.shape.lattice_columns * run.shape.lattice_rows;
 }
 
 // The demo's fill of the lattice grid and the picture of the run's view.

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/printable_arg.h"
 #include "cli/usage_error.h"
 #include "cli/vector_setting.h"
 #include "core/composition.h"
@@ -18,6 +19,7 @@
 #include "record/key_script.h"
 #include "record/output_file.h"
 #include "record/picture.h"
+#include "record/picture_files.h"
 #include "record/png_output.h"
 #include "core/quality.h"
 #include "core/scenes/scene_table.h"
@@ -68,6 +70,13 @@ static void finish_stdout()
         fprintf(stderr, "raylattice-record: cannot write the standard output: %s\n", strerror(cause));
         exit(EXIT_RUN_FAILED);
     }
+}
+
+// A build without the picture writers says so before anything else.
+static void check_picture_files()
+{
+    if (options.output && !picture_files_built())
+        fail_usage("-o " + printable_arg(options.output) + ": this build writes no GIF or PNG files, only --raw");
 }
 
 // The frames the run shows: up to --frames, or fewer when ESC ends it.
@@ -255,6 +264,7 @@ int main(int argc, char **argv)
         finish_stdout();
         return 0;
     }
+    check_picture_files();
     apply_vector_setting();
     const int frames = plan_recording();
     check_outputs(frames);

@@ -93,8 +93,9 @@ void cast_asked(fill_job &job, long first)
 {
     sharp_scratch &s = job.scratch;
     if (job.batched) {
-        const long open = vector_cast::cast_points(*job.batched, *job.frame.cam, s.ray_x + first, s.ray_y + first,
-                                                   (int)(job.rays - first), s.points);
+        const long open =
+            vector_cast::cast_points(*job.batched, *job.frame.cam, job.out.shape.resolution, s.ray_x.data() + first,
+                                     s.ray_y.data() + first, (int)(job.rays - first), s.points);
         for (long i = first; open && i < job.rays; i++)
             if (s.points[s.ray_x[i]][s.ray_y[i]].flags & POINT_OPEN)
                 cast_exactly(job, s.ray_x[i], s.ray_y[i]);
@@ -267,29 +268,31 @@ void refine_level(fill_job &job, const block_list &blocks, block_list &next, int
     cast_asked(job, first);
 }
 
-// Every visible cast pixel, and every lattice point of column 320 and row
-// 200, takes its own ray's cell.  The lattice comes first on the list.
-void store_cast_cells(fill_job &job)
+// Every cast pixel off the grid's last column and row, and every lattice
+// point, takes its own ray's cell.  The lattice comes first on the list.
+void store_cast_cells(fill_job &job, long lattice_rays)
 {
     const sharp_scratch &s = job.scratch;
+    const int right = job.out.shape.width, bottom = job.out.shape.rows - 1;
     for (long i = 0; i < job.rays; i++) {
         const int x = s.ray_x[i], y = s.ray_y[i];
-        if (i < LATTICE_RAYS || (x < VIEW_WIDTH && y < VIEW_HEIGHT))
+        if (i < lattice_rays || (x < right && y < bottom))
             job.out.cell[x][y] = s.points[x][y].cell;
     }
 }
 
-// Refines the lattice blocks of the band of rows y to y + 8, size by size.
-// A band's rays and cells (about 150 KB) stay in the cache while its
-// blocks are decided, filled and split.
+// Refines the lattice blocks of the band of rows y to y + S, size by
+// size.  A band's rays and cells (about 150 KB for the demo's) stay in the
+// cache while its blocks are decided, filled and split.
 void refine_band(fill_job &job, int y)
 {
     sharp_scratch &s = job.scratch;
+    const int S = job.out.shape.step, right = job.out.shape.width;
     block_list *blocks = &s.blocks[0], *next = &s.blocks[1];
     blocks->count = 0;
-    for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+    for (int x = 0; x < right; x += S)
         push(*blocks, x, y);
-    for (int size = LATTICE_STEP; size > 1 && blocks->count; size /= 2) {
+    for (int size = S; size > 1 && blocks->count; size /= 2) {
         refine_level(job, *blocks, *next, size);
         block_list *const done = blocks;
         blocks = next;
@@ -297,21 +300,32 @@ void refine_band(fill_job &job, int y)
     }
 }
 
+// The scratch in the columns and rows of the grid to fill.
+void fit_scratch(sharp_scratch &scratch, const frame_shape &shape)
+{
+    if (scratch.marks.columns != shape.columns || scratch.marks.rows != shape.rows)
+        reshape_sharp_scratch(scratch, shape);
+}
+
 long run_fill(fill_job &job)
 {
     sharp_scratch &s = job.scratch;
+    const frame_shape &shape = job.out.shape;
+    fit_scratch(s, shape);
     // After 2^31 frames the marks would repeat: start them afresh.
     if (++s.generation == 1u << 31) {
-        std::memset(s.marks, 0, sizeof s.marks);
+        reshape_columns(s.marks, shape.columns, shape.rows, 0u);
         s.generation = 1;
     }
-    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
+    const int S = shape.step, right = shape.width, bottom = shape.rows - 1;
+    for (int y = 0; y <= bottom; y += S)
+        for (int x = 0; x <= right; x += S)
             ask(job, x, y);
+    const long lattice_rays = job.rays;
     cast_asked(job, 0);
-    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
+    for (int y = 0; y < bottom; y += S)
         refine_band(job, y);
-    store_cast_cells(job);
+    store_cast_cells(job, lattice_rays);
     return job.rays;
 }
 
@@ -325,6 +339,54 @@ bool must_split(const surface_point corners[4], int threshold)
     return split_rule(hit, u, v, threshold);
 }
 
+// The blocks of a band: at most one per 2 x 2 pixels of its S rows.
+static size_t band_blocks(const frame_shape &shape)
+{
+    return (size_t)(shape.width / 2) * (shape.step / 2);
+}
+
+void reserve_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
+{
+    const size_t cells = (size_t)shape.columns * shape.rows;
+    reserve_columns(scratch.points, cells);
+    reserve_columns(scratch.exact, cells);
+    reserve_columns(scratch.marks, cells);
+    if (scratch.ray_x.size() < cells) {
+        scratch.ray_x.assign(cells, 0);
+        scratch.ray_y.assign(cells, 0);
+    }
+    // Every step's bands: the largest is that of the largest step.
+    const size_t blocks = band_blocks(make_shape(shape.resolution, MAX_STEP));
+    for (sharp_scratch::block_list &list : scratch.blocks)
+        if (list.x.size() < blocks) {
+            list.x.assign(blocks, 0);
+            list.y.assign(blocks, 0);
+        }
+}
+
+void reshape_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
+{
+    // The points need no clearing: only those the marks name are read.
+    const size_t cells = (size_t)shape.columns * shape.rows;
+    scratch.points.columns = scratch.exact.columns = shape.columns;
+    scratch.points.rows = scratch.exact.rows = shape.rows;
+    if (scratch.points.values.size() < cells)
+        scratch.points.values.resize(cells);
+    if (scratch.exact.values.size() < cells)
+        scratch.exact.values.resize(cells);
+    reshape_columns(scratch.marks, shape.columns, shape.rows, 0u);
+    if (scratch.ray_x.size() < cells) {
+        scratch.ray_x.resize(cells);
+        scratch.ray_y.resize(cells);
+    }
+    for (sharp_scratch::block_list &list : scratch.blocks)
+        if (list.x.size() < band_blocks(shape)) {
+            list.x.resize(band_blocks(shape));
+            list.y.resize(band_blocks(shape));
+        }
+    scratch.generation = 0;
+}
+
 long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out)
 {
@@ -335,7 +397,7 @@ long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold,
 long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
                 coord_grid &out)
 {
-    const scene_frame frame = frame_of(scene, cam);
+    const scene_frame frame = frame_of(scene, cam, out.shape.resolution);
     fill_job job{scratch, out, scene.ray, frame, vector_cast::enabled() ? &scene : nullptr, threshold, 0};
     return run_fill(job);
 }

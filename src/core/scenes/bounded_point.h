@@ -25,4 +25,4 @@ struct bounded_point {
     uint32_t flags;
 };
 
-typedef bounded_point point_grid[GRID_COLUMNS][GRID_ROWS];
+typedef column_major<bounded_point> point_grid;
