@@ -257,16 +257,22 @@ long point_mismatches(const scene_def &scene, const camera &cam, const std::stri
     return wrong;
 }
 
-long grid_mismatches(const scene_def &scene, const camera &cam, const std::string &where)
+long grid_mismatches(const scene_def &scene, const camera &cam, const std::string &where,
+                     const frame_shape &shape = DEMO_SHAPE, std::initializer_list<int> thresholds = {1, 4, 32,
+                                                                                                    REFINE_NONE})
 {
+    reshape_grid(batched, shape);
+    reshape_grid(per_ray, shape);
+    const int S = shape.step;
     long wrong = 0;
-    for (int threshold : {1, 4, 32, (int)REFINE_NONE}) {
+    for (int threshold : thresholds) {
         const long rays = sharp_fill(scene, cam, threshold, scratch, batched);
-        EXPECT_EQ(sharp_fill_from(scene.ray, frame_of(scene, cam), threshold, scratch, per_ray), rays)
+        EXPECT_EQ(sharp_fill_from(scene.ray, frame_of(scene, cam, shape.resolution), threshold, scratch, per_ray),
+                  rays)
             << where << " at threshold " << threshold;
-        for (int x = 0; x < GRID_COLUMNS; x++)
-            for (int y = 0; y < GRID_ROWS; y++) {
-                if (!(x < VIEW_WIDTH && y < VIEW_HEIGHT) && !(x % 8 == 0 && y % 8 == 0))
+        for (int x = 0; x < shape.columns; x++)
+            for (int y = 0; y < shape.rows; y++) {
+                if (!(x < shape.width && y < shape.rows - 1) && !(x % S == 0 && y % S == 0))
                     continue;
                 const tex_coord a = batched.cell[x][y], b = per_ray.cell[x][y];
                 if ((a.u != b.u || a.v != b.v) && wrong++ < 5)
@@ -298,6 +304,14 @@ TEST_F(VectorCastTest, SharpFillPointsWithinTheirBounds)
         step_camera(cam, (uint8_t)c.speed);
         EXPECT_EQ(points::point_mismatches(c.scene, cam, c.name), 0);
         EXPECT_EQ(points::grid_mismatches(c.scene, cam, c.name), 0);
+        // Other resolutions and steps: the same bands and levels on other
+        // grids.
+        for (const frame_shape &shape : {make_shape(2, 8), make_shape(1, 4), make_shape(1, 32)})
+            EXPECT_EQ(points::grid_mismatches(c.scene, cam, std::string(c.name) + " at K " +
+                                                                 std::to_string(shape.resolution) + ", S " +
+                                                                 std::to_string(shape.step),
+                                              shape, {4, 32}),
+                      0);
     }
 }
 
