@@ -99,10 +99,12 @@ void cast_asked(fill_job &job, long first)
         for (long i = first; open && i < job.rays; i++)
             if (s.points[s.ray_x[i]][s.ray_y[i]].flags & POINT_OPEN)
                 cast_exactly(job, s.ray_x[i], s.ray_y[i]);
-        return;
+    } else {
+        for (long i = first; i < job.rays; i++)
+            cast_exactly(job, s.ray_x[i], s.ray_y[i]);
     }
     for (long i = first; i < job.rays; i++)
-        cast_exactly(job, s.ray_x[i], s.ray_y[i]);
+        s.ray_cell[i] = s.points[s.ray_x[i]][s.ray_y[i]].cell;
 }
 
 // The corners TL, TR, BL, BR of the (sub-)block of size s at (x, y).
@@ -277,7 +279,7 @@ void store_cast_cells(fill_job &job, long lattice_rays)
     for (long i = 0; i < job.rays; i++) {
         const int x = s.ray_x[i], y = s.ray_y[i];
         if (i < lattice_rays || (x < right && y < bottom))
-            job.out.cell[x][y] = s.points[x][y].cell;
+            job.out.cell[x][y] = s.ray_cell[i];
     }
 }
 
@@ -354,6 +356,7 @@ void reserve_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
     if (scratch.ray_x.size() < cells) {
         scratch.ray_x.assign(cells, 0);
         scratch.ray_y.assign(cells, 0);
+        scratch.ray_cell.assign(cells, tex_coord{0, 0});
     }
     // Every step's bands: the largest is that of the largest step.
     const size_t blocks = band_blocks(make_shape(shape.resolution, MAX_STEP));
@@ -378,6 +381,7 @@ void reshape_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
     if (scratch.ray_x.size() < cells) {
         scratch.ray_x.resize(cells);
         scratch.ray_y.resize(cells);
+        scratch.ray_cell.resize(cells);
     }
     for (sharp_scratch::block_list &list : scratch.blocks)
         if (list.x.size() < band_blocks(shape)) {

@@ -33,8 +33,10 @@ struct sharp_scratch {
     // needs clearing between frames.
     column_major<uint32_t> marks;
     uint32_t generation;
-    // The frame's rays in the order asked for.
+    // The frame's rays in the order asked for, and their cells (copied
+    // while the cast's points are still in the cache).
     std::vector<int> ray_x, ray_y;
+    std::vector<tex_coord> ray_cell;
     // The (sub-)blocks of one band of lattice rows, of the size being
     // refined and of the next: at most one per 2 x 2 pixels.
     struct block_list {
