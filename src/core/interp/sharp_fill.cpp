@@ -12,6 +12,7 @@
 #include "core/interp/sharp_fill.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "core/interp/sharp_block_fill.h"
@@ -218,6 +219,13 @@ bool split_or_fill(fill_job &job, const corners &c, int s)
     const point_grid &g = job.scratch.points;
     const bounded_point *const p[4] = {&g[c.x[0]][c.y[0]], &g[c.x[1]][c.y[1]], &g[c.x[2]][c.y[2]],
                                        &g[c.x[3]][c.y[3]]};
+    // Four misses (the sky around the sphere) are never split, and their
+    // bilinear values are the misses' 0, 0.
+    if (!((p[0]->flags | p[1]->flags | p[2]->flags | p[3]->flags) & POINT_HIT)) {
+        for (int i = 0; i < s; i++)
+            std::fill(&job.out.cell[c.x[0] + i][c.y[0]], &job.out.cell[c.x[0] + i][c.y[0]] + s, tex_coord{0, 0});
+        return false;
+    }
     const spread on_u = spread_of_u(p), on_v = spread_of_v(p);
     const verdict v = split_verdict(p, on_u, on_v, job.threshold);
     if (v == SPLIT)
