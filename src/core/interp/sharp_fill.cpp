@@ -11,8 +11,8 @@
 // never an artefact of the 16-bit storage.
 #include "core/interp/sharp_fill.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/interp/sharp_block_fill.h"
@@ -21,9 +21,10 @@
 #include "core/scenes/scenes.h"
 #include "core/scenes/vector_cast.h"
 
-// The fill refines level by level: every block of one size is decided
-// first, and the rays its splits ask for are cast together, in batches
-// through the vector cast where it is enabled.  That gives each ray's
+// The fill refines band by band (a row of lattice blocks) and within a
+// band size by size: every block of one size is decided first, and the
+// rays its splits ask for are cast together, in batches through the
+// vector cast where it is enabled.  That gives each ray's
 // coordinates only within a bound (bounded_point), so each decision is
 // taken from the bounds where they settle it, and where they do not, the
 // block's corners are cast again by the extended code and the decision is
