@@ -9,6 +9,7 @@
 #include "core/interp/sharp_block_fill.h"
 
 void fill_and_compose_avx2(coord_grid &, uint8_t *const *) { __builtin_trap(); }
+void fill_and_compose_avx2_columns(coord_grid &, uint8_t *const *, int, int) { __builtin_trap(); }
 bool fill_block_double_avx2(coord_grid &, int, int, int, const double *, const double *, double, double)
 {
     __builtin_trap();
