@@ -277,45 +277,24 @@ void audit_hand_over(const int *x, const int *y, int n, int open)
 }
 #endif
 
-// What one batch gives: the surface's cells and values, the cells packed
-// as the grid holds them (0, 0 for a miss), and the lanes with a decision
-// left open, one bit each.
-struct batch {
-    cells got;
-    alignas(16) uint32_t words[8];
-    int open;
-};
-
 // Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
-// and py; the lanes beyond n repeat the last.  The audit build hands the
-// first n rays to the audit.
-template <surface_cells surface>
-inline void cast_lanes(const frame_constants &c, const int *x, const int *y, int n, lanes px, lanes py, batch &b)
-{
-    okay ok = all_okay(), ok_hit = all_okay();
-    const rays r = view_rays(c, px, py, ok);
-    b.got = surface(c, r, ok, ok_hit);
-    store_cells(b.words, b.got.hit, b.got.u, b.got.v);
-    b.open = open_lanes(ok, ok_hit, b.got.hit);
-#ifdef RAYLATTICE_VECTOR_AUDIT
-    audit_hand_over(x, y, n, b.open);
-#else
-    (void)x;
-    (void)y;
-    (void)n;
-#endif
-}
-
-// The cells of the batch into the grid; a ray with a decision left open
-// is cast again by the extended-precision code.  Returns those rays.
+// and py; the lanes beyond n repeat the last.  Returns the rays cast
+// again by the extended-precision code.
 template <surface_cells surface>
 __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
                                          lanes py)
 {
-    batch b;
-    cast_lanes<surface>(c, x, y, n, px, py, b);
-    const int redo = b.open;
-    const uint32_t *const words = b.words;
+    okay ok = all_okay(), ok_hit = all_okay();
+    const rays r = view_rays(c, px, py, ok);
+    const cells got = surface(c, r, ok, ok_hit);
+    // A miss stores 0, 0.  A ray is cast again if a decision it needed was
+    // left open.
+    alignas(16) uint32_t words[8];
+    store_cells(words, got.hit, got.u, got.v);
+    const int redo = open_lanes(ok, ok_hit, got.hit);
+#ifdef RAYLATTICE_VECTOR_AUDIT
+    audit_hand_over(x, y, n, redo);
+#endif
     int fallbacks = 0;
     for (int j = 0; j < n; j++) {
         tex_coord &cell = c.out->cell[x[j]][y[j]];
@@ -505,16 +484,21 @@ template <surface_cells surface>
 __attribute__((flatten)) int cast_point_batch(const frame_constants &c, const int *x, const int *y, int n,
                                                lanes px, lanes py, point_grid &points)
 {
-    batch b;
-    cast_lanes<surface>(c, x, y, n, px, py, b);
-    const cells &got = b.got;
-    const uint32_t *const words = b.words;
+    okay ok = all_okay(), ok_hit = all_okay();
+    const rays r = view_rays(c, px, py, ok);
+    const cells got = surface(c, r, ok, ok_hit);
+    alignas(16) uint32_t words[8];
+    store_cells(words, got.hit, got.u, got.v);
     alignas(32) double u[8], v[8], eu[8], ev[8];
     store(u, select(got.hit, got.before_u.v, zero()));
     store(v, select(got.hit, got.before_v.v, zero()));
     store(eu, select(got.hit, point_bound(got.before_u), zero()));
     store(ev, select(got.hit, point_bound(got.before_v), zero()));
-    const int hit = mask_bits(got.hit), open = b.open;
+    const int hit = mask_bits(got.hit);
+    const int open = open_lanes(ok, ok_hit, got.hit);
+#ifdef RAYLATTICE_VECTOR_AUDIT
+    audit_hand_over(x, y, n, open);
+#endif
     int opened = 0;
     for (int j = 0; j < n; j++) {
         const uint32_t flags = ((hit >> j) & 1 ? POINT_HIT : 0) | ((open >> j) & 1 ? POINT_OPEN : 0);
