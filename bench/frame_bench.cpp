@@ -17,6 +17,7 @@
 #include <string>
 
 #include "cli/vector_setting.h"
+#include "first_loops.h"
 #include "core/camera.h"
 #include "core/composition.h"
 #include "core/fill_and_compose.h"
@@ -213,6 +214,50 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     }
 }
 
+// The yardstick of the whole frame: the first version's loops
+// (first_loops.cpp) from the camera step to the thumbnail, timed as
+// frame/<scene> is.  Before the timing they must have drawn the demo's own
+// frames for a stretch of the path, or the run reports an error.
+const int CHECKED_FRAMES = 256;
+
+bool first_loops_draw_demo_frames(const scene_path &path)
+{
+    static uint8_t first[VIEW_HEIGHT][VIEW_WIDTH];
+    static coord_grid first_grid;
+    uint8_t *first_rows[VIEW_HEIGHT];
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        first_rows[y] = first[y];
+    path_walker w{&path, 0};
+    start_path(w);
+    for (int n = 0; n < CHECKED_FRAMES; n++) {
+        step_frame(run, frame_rows);
+        first_loops::draw_frame(run.scene->id, run.cam, first_grid, first_rows, run.thumbnail);
+        if (std::memcmp(first, frame, sizeof frame) != 0)
+            return false;
+        next_frame(w);
+    }
+    return true;
+}
+
+void first_loops_frame(benchmark::State &st, const scene_path &path)
+{
+    set_up_frame_buffer();
+    if (!first_loops_draw_demo_frames(path)) {
+        st.SkipWithError("the first version's loops draw other frames than the demo");
+        return;
+    }
+    path_walker w{&path, 0};
+    start_path(w);
+    for (auto _ : st) {
+        const auto t = std::chrono::steady_clock::now();
+        step_camera(run.cam, run.speed);
+        first_loops::draw_frame(run.scene->id, run.cam, run.grids.lattice, frame_rows, run.thumbnail);
+        st.SetIterationTime(seconds_since(t));
+        benchmark::DoNotOptimize(frame);
+        next_frame(w);
+    }
+}
+
 // The whole frame with the given fill: the camera step, the caster and the
 // interpolation or the sharp fill at the given threshold, the composition
 // and the thumbnail.  Run for exactly one pass of the camera path, so the
@@ -288,6 +333,9 @@ void register_benchmarks()
     for (const scene_path *p : baselines)
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
                                      per_pixel_frame, *p);
+    for (const scene_path *p : baselines)
+        benchmark::RegisterBenchmark((std::string("first_loops/") + p->name).c_str(), first_loops_frame, *p)
+            ->UseManualTime();
     benchmark::RegisterBenchmark("memory_floor", memory_floor);
     struct cast_kind {
         const char *name;
@@ -363,6 +411,20 @@ void print_ratios(const std::map<std::string, double> &ns)
         const double ratio = ns.at(baseline) / ns.at(frame_name);
         std::printf("  per-pixel casting / whole frame, %-15s %7.1fx  (>= 50x)  %s\n", scene, ratio,
                     ratio >= 50 ? "met" : "MISSED");
+    }
+    // Against the first version's loops: 5x is the goal of the planes, whose
+    // cast was always cheap beside the fill.
+    for (const char *scene : scenes) {
+        const std::string frame_name = std::string("frame/") + scene;
+        const std::string first = std::string("first_loops/") + scene;
+        if (!known(frame_name) || !known(first))
+            continue;
+        const double ratio = ns.at(first) / ns.at(frame_name);
+        if (std::strcmp(scene, "planes") == 0)
+            std::printf("  first loops / whole frame, %-15s %13.1fx  (>= 5x)   %s\n", scene, ratio,
+                        ratio >= 5 ? "met" : "MISSED");
+        else
+            std::printf("  first loops / whole frame, %-15s %13.1fx\n", scene, ratio);
     }
     for (const char *scene : scenes) {
         const std::string demo = std::string("fill_frame/demo/") + scene;
