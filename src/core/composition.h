@@ -6,8 +6,15 @@
 
 #include "core/raylattice.h"
 
-// texel[row * 256 + column] = row XOR column; a constant table, built by
-// the compiler.
+// The XOR texture's texel at index row * 256 + column: row XOR column.
+// The table below holds it for every index; the fused AVX2 fill forms it in
+// lanes from the index instead of looking it up.
+constexpr uint8_t xor_texel(uint16_t index)
+{
+    return (uint8_t)((index >> 8) ^ index);
+}
+
+// texel[index] = xor_texel(index); a constant table, built by the compiler.
 struct texture_table {
     uint8_t texel[256 * 256];
 };

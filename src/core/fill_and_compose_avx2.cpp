@@ -2,12 +2,10 @@
 // lanes of one register per component.  Only this file is compiled with
 // -mavx2; fill_and_compose() calls it only where the CPU has AVX2.
 //
-// The look-ups are what costs: 64 texels a block, each a load from a
-// computed address, which no vector operation does faster here (a gather
-// of 8 takes longer than 8 loads on the machines this was measured on).
-// So the code saves the other loads and operations around them: the
-// indices are packed four to a 64-bit word, one load for four pixels, and
-// each texel goes straight from memory into its byte of the row registers.
+// No texel is looked up: the XOR texture's texel is a function of its
+// index that the lanes form in three operations (xor_texel), where 64
+// loads from computed addresses a block, each inserted into its byte,
+// were what the fill cost.
 #include <immintrin.h>
 
 #include <cstring>
@@ -49,92 +47,62 @@ __m256i next_cells(component_rows &u, component_rows &v)
     return _mm256_blend_epi16(_mm256_srli_epi32(u.value, 16), v.value, 0xAA);
 }
 
-// The texel index of each cell: pmaddwd forms u + 256 * v in each 32-bit
-// lane, whose low 16 bits are (v << 8) + u with 16-bit wrap-around, the
-// signed reading of the halves changing nothing modulo 2^16; the mask
-// keeps those 16 bits, so the unsigned-saturating pack below keeps them
-// whole.
-__m256i indices_of(__m256i cells)
+// The texels of one column's 8 cells, one in the low byte of each 32-bit
+// lane and 0 above it: pmaddwd forms u + 256 * v in each lane, whose low
+// 16 bits are the index (v << 8) + u with 16-bit wrap-around (the signed
+// reading of the halves changing nothing modulo 2^16), and xor_texel's
+// row XOR column is the low byte of the index XOR the index shifted down 8.
+__m256i texels_of(__m256i cells)
 {
-    return _mm256_and_si256(_mm256_madd_epi16(cells, _mm256_set1_epi32(256 << 16 | 1)),
-                            _mm256_set1_epi32(0xFFFF));
+    const __m256i index = _mm256_madd_epi16(cells, _mm256_set1_epi32(256 << 16 | 1));
+    return _mm256_and_si256(_mm256_xor_si256(index, _mm256_srli_epi32(index, 8)), _mm256_set1_epi32(0xFF));
 }
 
-// The 64 indices of a block, 16 bits each.  Packing columns 2p and 2p + 1
-// works within each 128-bit half, so word p holds, as four 16-bit indices
-// each: column 2p rows 0..3, column 2p + 1 rows 0..3, column 2p rows 4..7,
-// column 2p + 1 rows 4..7.
-struct alignas(32) block_indices {
-    uint64_t word[4][4];
-};
-
-// Texel k (0..3) of an index word, inserted as byte `lane` of a row pair.
-template <int lane>
-__m128i insert_texel(__m128i pair, uint64_t indices, int k)
+// Four columns' texels (lane j of column c holding row j) as bytes, rows
+// 0..3 in the low 128-bit half and rows 4..7 in the high one, in each half
+// row by row: byte 4r + c is row r (or 4 + r) of column c.  The two packs
+// leave column c's four rows at bytes 4c..4c + 3 of each half (they work
+// within the halves, and no texel exceeds 255 to saturate); the shuffle
+// turns that 4 x 4 square over.
+__m256i four_columns(const __m256i *t)
 {
-    return _mm_insert_epi8(pair, texture.texel[(uint16_t)(indices >> (16 * k))], lane);
+    const __m256i by_column = _mm256_packus_epi16(_mm256_packus_epi32(t[0], t[1]), _mm256_packus_epi32(t[2], t[3]));
+    const __m256i turn = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                          13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(by_column, turn);
 }
 
-// Two rows of the block in one register, row j in bytes 0..7 and row j + 1
-// in bytes 8..15, pixel X + i at byte i (the lowest address first on this
-// little-endian machine); each row is stored as one 64-bit word.
-struct row_pairs {
-    __m128i rows[4];    // rows 0, 1; 2, 3; 4, 5; 6, 7
-};
-
-// Column i's 8 texels into byte i of each row: the first word of the
-// column holds rows 0..3, the second rows 4..7.
-template <int i>
-void insert_column(row_pairs &r, const block_indices &index)
+// Rows j and j + 1 of the block, pixel X + i at byte i of each 64-bit half
+// (the lowest address first on this little-endian machine).
+void store_two_rows(uint8_t *const *rows, int X, int j, __m128i pair)
 {
-    const uint64_t top = index.word[i / 2][i % 2], bottom = index.word[i / 2][2 + i % 2];
-    r.rows[0] = insert_texel<8 + i>(insert_texel<i>(r.rows[0], top, 0), top, 1);
-    r.rows[1] = insert_texel<8 + i>(insert_texel<i>(r.rows[1], top, 2), top, 3);
-    r.rows[2] = insert_texel<8 + i>(insert_texel<i>(r.rows[2], bottom, 0), bottom, 1);
-    r.rows[3] = insert_texel<8 + i>(insert_texel<i>(r.rows[3], bottom, 2), bottom, 3);
-}
-
-void store_rows(uint8_t *const *rows, int X, int Y, const row_pairs &r)
-{
-    for (int p = 0; p < 4; p++) {
-        const uint64_t first = (uint64_t)_mm_cvtsi128_si64(r.rows[p]);
-        const uint64_t second = (uint64_t)_mm_extract_epi64(r.rows[p], 1);
-        std::memcpy(rows[Y + 2 * p] + X, &first, sizeof first);
-        std::memcpy(rows[Y + 2 * p + 1] + X, &second, sizeof second);
-    }
+    const uint64_t first = (uint64_t)_mm_cvtsi128_si64(pair);
+    const uint64_t second = (uint64_t)_mm_extract_epi64(pair, 1);
+    std::memcpy(rows[j] + X, &first, sizeof first);
+    std::memcpy(rows[j + 1] + X, &second, sizeof second);
 }
 
 // One block, column by column as interpolate_grid fills it: each column's
 // 8 cells are one 32-byte store into the column-major grid, and the same
-// register gives their texel indices.  The empty asm tells the compiler
-// that the stored indices may have changed: it then reads them back with
-// one load for four instead of taking each out of the vector registers.
+// register gives their texels.  The texels of columns 0..3 and 4..7, each
+// row's four in one 32-bit lane, interleave into the rows' 64-bit words.
 void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
     component_rows u = start_rows(g, X, Y, &tex_coord::u);
     component_rows v = start_rows(g, X, Y, &tex_coord::v);
-    block_indices index;
-    for (int p = 0; p < 4; p++) {
-        __m256i two[2];
-        for (int k = 0; k < 2; k++) {
-            const __m256i cells = next_cells(u, v);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&g.cell[X + 2 * p + k][Y]), cells);
-            two[k] = indices_of(cells);
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i *>(index.word[p]),
-                           _mm256_packus_epi32(two[0], two[1]));
+    __m256i texels[8];
+    for (int i = 0; i < 8; i++) {
+        const __m256i cells = next_cells(u, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&g.cell[X + i][Y]), cells);
+        texels[i] = texels_of(cells);
     }
-    asm("" : "+m"(index));
-    row_pairs r{{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()}};
-    insert_column<0>(r, index);
-    insert_column<1>(r, index);
-    insert_column<2>(r, index);
-    insert_column<3>(r, index);
-    insert_column<4>(r, index);
-    insert_column<5>(r, index);
-    insert_column<6>(r, index);
-    insert_column<7>(r, index);
-    store_rows(rows, X, Y, r);
+    const __m256i left = four_columns(texels), right = four_columns(texels + 4);
+    // Rows 0, 1 | 4, 5 and rows 2, 3 | 6, 7.
+    const __m256i even = _mm256_unpacklo_epi32(left, right), odd = _mm256_unpackhi_epi32(left, right);
+    store_two_rows(rows, X, Y, _mm256_castsi256_si128(even));
+    store_two_rows(rows, X, Y + 2, _mm256_castsi256_si128(odd));
+    store_two_rows(rows, X, Y + 4, _mm256_extracti128_si256(even, 1));
+    store_two_rows(rows, X, Y + 6, _mm256_extracti128_si256(odd, 1));
 }
 
 } // namespace
