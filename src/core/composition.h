@@ -53,11 +53,13 @@ inline auto dots_into(uint8_t *const *rows)
 
 // The lattice thumbnail: dot (x / 8, y / 8) takes the texel of cell (x, y)
 // of `from` for the 40 x 25 lattice cells inside the view.
-// put_dot(x, y, colour) writes one pixel.
+// put_dot(x, y, colour) writes one pixel.  Down each column, as the
+// column-major grid lies in memory: the cells of a column are 32 bytes
+// apart, those of a row 6,432.
 template <class PutDot>
 inline void draw_thumbnail_of(const coord_grid &from, PutDot put_dot)
 {
-    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+    for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+        for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
             put_dot(x / LATTICE_STEP, y / LATTICE_STEP, texel(from.cell[x][y]));
 }

@@ -10,31 +10,52 @@
 
 #include <cstring>
 
-#include "core/interp/block_steps.h"
 #include "core/composition.h"
 #include "core/fill_and_compose.h"
 #include "core/raylattice.h"
 
 namespace {
 
-// Rows 0..7 of a block in eight lanes: lane j holds first + j * increment,
-// modulo 2^32, as the row-by-row additions leave it.
-__m256i eight_rows(uint32_t first, uint32_t increment)
-{
-    const __m256i j = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    return _mm256_add_epi32(_mm256_set1_epi32((int)first),
-                            _mm256_mullo_epi32(j, _mm256_set1_epi32((int)increment)));
-}
-
 // The running values of one component, stepped across the block.
 struct component_rows {
     __m256i value, step;
 };
 
-component_rows start_rows(const coord_grid &g, int X, int Y, uint16_t tex_coord::*component)
+// A corner cell as the grid holds it, u in the low and v in the high 16
+// bits, with the top bit of each flipped: u - 32768 and v - 32768 as signed
+// words, which is how pmaddwd reads them.
+__m128i flipped_corner(const tex_coord &c)
 {
-    const block_steps s = block_steps_at(g, X, Y, component);
-    return component_rows{eight_rows(s.left, s.down_step), eight_rows(s.right_step, s.cross_step)};
+    uint32_t word;
+    std::memcpy(&word, &c, sizeof word);
+    return _mm_cvtsi32_si128((int)(word ^ 0x80008000u));
+}
+
+// Row j's running values straight from the block's corners.  The
+// shifted-up quantities of block_steps.h are multiples of the corner
+// differences modulo 2^32 (a negative difference's excess there, 2^29 or
+// 2^26, is 2^37 or 2^34 once shifted up by 8 bits: 0 modulo 2^32):
+//   left 2^16 tl, right 2^13 (tr - tl), down 2^13 (bl - tl),
+//   cross 2^10 (tl - tr - bl + br),
+// so row j starts at left + j down = 2^13 (tl (8 - j) + bl j) and steps
+// by right + j cross = 2^10 (tl (j - 8) + tr (8 - j) - bl j + br j).
+// pmaddwd forms each bracket exactly (|bracket| < 2^21) from a pair of
+// corners and lane j's pair of weights.  Each corner enters 32768 low
+// (flipped_corner), which takes 32768 times the sum of the weights off the
+// bracket: 8 for the start, put back as 2^18, and 0 for the step.
+// pair holds one component's two corners in 32-bit lane `lane` (0 for u,
+// 1 for v) of each of its three pairs.
+component_rows start_rows(__m128i tl_bl, __m128i tl_tr, __m128i bl_br, int lane)
+{
+    const __m256i which = _mm256_set1_epi32(lane);
+    auto spread = [which](__m128i pairs) { return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(pairs), which); };
+    const __m256i start_weights = _mm256_setr_epi16(8, 0, 7, 1, 6, 2, 5, 3, 4, 4, 3, 5, 2, 6, 1, 7);
+    const __m256i top_weights = _mm256_setr_epi16(-8, 8, -7, 7, -6, 6, -5, 5, -4, 4, -3, 3, -2, 2, -1, 1);
+    const __m256i bottom_weights = _mm256_setr_epi16(0, 0, -1, 1, -2, 2, -3, 3, -4, 4, -5, 5, -6, 6, -7, 7);
+    const __m256i start = _mm256_add_epi32(_mm256_madd_epi16(spread(tl_bl), start_weights), _mm256_set1_epi32(1 << 18));
+    const __m256i step = _mm256_add_epi32(_mm256_madd_epi16(spread(tl_tr), top_weights),
+                                          _mm256_madd_epi16(spread(bl_br), bottom_weights));
+    return component_rows{_mm256_slli_epi32(start, 13), _mm256_slli_epi32(step, 10)};
 }
 
 // The next column's 8 cells as the grid holds them, u in the low and v in
@@ -88,8 +109,13 @@ void store_two_rows(uint8_t *const *rows, int X, int j, __m128i pair)
 // row's four in one 32-bit lane, interleave into the rows' 64-bit words.
 void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
-    component_rows u = start_rows(g, X, Y, &tex_coord::u);
-    component_rows v = start_rows(g, X, Y, &tex_coord::v);
+    const __m128i tl = flipped_corner(g.cell[X][Y]), tr = flipped_corner(g.cell[X + 8][Y]);
+    const __m128i bl = flipped_corner(g.cell[X][Y + 8]), br = flipped_corner(g.cell[X + 8][Y + 8]);
+    // Words u of the first, u of the second, v of the first, v of the second.
+    const __m128i tl_bl = _mm_unpacklo_epi16(tl, bl), tl_tr = _mm_unpacklo_epi16(tl, tr);
+    const __m128i bl_br = _mm_unpacklo_epi16(bl, br);
+    component_rows u = start_rows(tl_bl, tl_tr, bl_br, 0);
+    component_rows v = start_rows(tl_bl, tl_tr, bl_br, 1);
     __m256i texels[8];
     for (int i = 0; i < 8; i++) {
         const __m256i cells = next_cells(u, v);
