@@ -238,16 +238,12 @@ tex_coord exact_cell(const frame_constants &c, int x, int y)
 
 typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
 
-// Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
-// and py; the lanes beyond n repeat the last.  Returns the rays cast
-// again by the extended-precision code.
-template <surface_cells surface>
-__attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
-                                         lanes py)
+// Stores the cells of eight pixels (x[i], y[i]), i < n, as the lanes
+// decided them, and casts again by the extended-precision code each ray
+// whose decisions were left open; returns how many.
+int store_batch(const frame_constants &c, const int *x, const int *y, int n, const cells &got, const okay &ok,
+                const okay &ok_hit)
 {
-    okay ok = all_okay(), ok_hit = all_okay();
-    const rays r = view_rays(c, px, py, ok);
-    const cells got = surface(c, r, ok, ok_hit);
     // A miss stores 0, 0.  A ray is cast again if a decision it needed was
     // left open.
     alignas(16) uint32_t words[8];
@@ -279,6 +275,42 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
     return fallbacks;
 }
 
+// Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
+// and py; the lanes beyond n repeat the last.  Returns the rays cast
+// again by the extended-precision code.
+template <surface_cells surface>
+__attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
+                                         lanes py)
+{
+    okay ok = all_okay(), ok_hit = all_okay();
+    const rays r = view_rays(c, px, py, ok);
+    const cells got = surface(c, r, ok, ok_hit);
+    return store_batch(c, x, y, n, got, ok, ok_hit);
+}
+
+// Sixteen pixels as two batches, the first eight whole and n - 8 > 0 of
+// the second, their coordinates at px and py.  A batch is one long chain
+// (the float roundings, the square root, the divisions, the bounds after
+// them), more than the CPU can overlap with the next batch's start: side
+// by side, each one's instructions fill the other's waits.  The audit
+// build keeps one batch at a time, as its records are one batch's.
+template <surface_cells surface>
+__attribute__((flatten)) int cast_two_batches(const frame_constants &c, const int *x, const int *y, int n,
+                                               const double *px, const double *py)
+{
+#ifdef RAYLATTICE_VECTOR_AUDIT
+    return cast_batch<surface>(c, x, y, 8, load(px), load(py)) +
+           cast_batch<surface>(c, x + 8, y + 8, n - 8, load(px + 8), load(py + 8));
+#else
+    okay ok0 = all_okay(), ok_hit0 = all_okay(), ok1 = all_okay(), ok_hit1 = all_okay();
+    const rays r0 = view_rays(c, load(px), load(py), ok0);
+    const rays r1 = view_rays(c, load(px + 8), load(py + 8), ok1);
+    const cells got0 = surface(c, r0, ok0, ok_hit0);
+    const cells got1 = surface(c, r1, ok1, ok_hit1);
+    return store_batch(c, x, y, 8, got0, ok0, ok_hit0) + store_batch(c, x + 8, y + 8, n - 8, got1, ok1, ok_hit1);
+#endif
+}
+
 // The view-plane coordinates as doubles, and the lattice as a list of
 // batches (the last one padded with its last ray), so that a batch loads
 // its coordinates instead of gathering them.
@@ -299,7 +331,8 @@ constexpr plane_table make_plane_table()
 
 constexpr plane_table plane_doubles = make_plane_table();
 
-enum { LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
+// Padded to whole pairs of batches.
+enum { LATTICE_SLOTS = (LATTICE_RAYS + 15) / 16 * 16 };
 
 struct lattice_table {
     int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
@@ -331,10 +364,15 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
     if (x_first == LATTICE_PIXELS.x_first && x_step == LATTICE_PIXELS.x_step &&
         x_count == LATTICE_PIXELS.x_count && y_first == LATTICE_PIXELS.y_first &&
         y_step == LATTICE_PIXELS.y_step && y_count == LATTICE_PIXELS.y_count) {
-        for (int i = 0; i < LATTICE_RAYS; i += 8)
-            fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i,
-                                             LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8, load(lattice.px + i),
-                                             load(lattice.py + i));
+        for (int i = 0; i < LATTICE_RAYS; i += 16) {
+            const int n = LATTICE_RAYS - i < 16 ? LATTICE_RAYS - i : 16;
+            if (n > 8)
+                fallbacks += cast_two_batches<surface>(c, lattice.x + i, lattice.y + i, n, lattice.px + i,
+                                                       lattice.py + i);
+            else
+                fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i, n, load(lattice.px + i),
+                                                 load(lattice.py + i));
+        }
         return fallbacks;
     }
     int x[8], y[8], n = 0;
