@@ -127,10 +127,17 @@ lanes quadric_root(bounded a, bounded h, lanes k, bounded &t, okay &ok, okay &ok
     return hit;
 }
 
-// origin + t * direction, rounded as the extended code rounds it.
+// origin + t * direction, rounded as the extended code rounds it, for an
+// exact origin and direction (floats).  The bounds are mul's and add's
+// for those exact operands, without their terms of the exact zeros: the
+// product's is |direction| e_t rounded once, and the sum adds none of its
+// own before the rounding.
 bounded along(lanes origin, bounded t, lanes direction)
 {
-    return add(exact(origin), mul(t, exact(direction)));
+    const lanes p = mul(t.v, direction);
+    const lanes p_e = rounded_bound(p, mul(vabs(direction), t.e));
+    const lanes s = add(origin, p);
+    return bounded{s, rounded_bound(s, p_e)};
 }
 
 // The angle term theta * 256 / pi for an angle within theta_e of the one
@@ -156,7 +163,7 @@ cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit
     const lanes hit = lanes_or(up, lt(r.dy, zero()));
     constexpr double H = PLANES.size;
     const bounded rise = sub(exact(select(up, all(H), all(-H))), exact(c.cy));
-    const bounded t = quotient(rise, make_divisor(exact(r.dy), ok_hit));
+    const bounded t = quotient(rise, make_exact_divisor(r.dy, ok_hit));
     const bounded hx = along(c.cx, t, r.dx);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
     const ints u = decide_truncate_abs(PLANE_U, hx, ok_hit);
