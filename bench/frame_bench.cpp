@@ -289,12 +289,12 @@ const size_t GRID_BYTES = VIEW_WIDTH * GRID_ROWS * sizeof(tex_coord);
 
 void memory_floor(benchmark::State &st)
 {
-    coord_grid &grid = run.grids.lattice;
+    tex_coord *const grid = run.grids.lattice.cell.values.data();
     uint8_t fill = 0;
     for (auto _ : st) {
-        std::memset(&grid, fill, GRID_BYTES);
+        std::memset(grid, fill, GRID_BYTES);
         benchmark::ClobberMemory();
-        const uint64_t *cells = reinterpret_cast<const uint64_t *>(&grid);
+        const uint64_t *cells = reinterpret_cast<const uint64_t *>(grid);
         uint64_t sum = 0;
         for (size_t i = 0; i < GRID_BYTES / 8; i++)
             sum ^= cells[i];

@@ -41,8 +41,8 @@ inline uint8_t texel(tex_coord c)
     return texture.texel[index];
 }
 
-// Writes every pixel of the 320 x 200 frame, rows[y][x] being pixel (x, y),
-// from the visible cells of `from`.
+// Writes every pixel of the frame of from's shape, rows[y][x] being pixel
+// (x, y), from the visible cells of `from`.
 void compose_grid(const coord_grid &from, uint8_t *const *rows);
 
 // A put_dot that writes the thumbnail's dots straight into rows.
@@ -51,15 +51,16 @@ inline auto dots_into(uint8_t *const *rows)
     return [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; };
 }
 
-// The lattice thumbnail: dot (x / 8, y / 8) takes the texel of cell (x, y)
-// of `from` for the 40 x 25 lattice cells inside the view.
-// put_dot(x, y, colour) writes one pixel.  Down each column, as the
-// column-major grid lies in memory: the cells of a column are 32 bytes
-// apart, those of a row 6,432.
+// The lattice thumbnail, one dot per lattice ray inside the view: dot
+// (x / S, y / S) takes the texel of cell (x, y) of `from`, for the 40 x 25
+// such cells of the demo's frame.  put_dot(x, y, colour) writes one pixel.
+// Down each column, as the column-major grid lies in memory: the cells of
+// a column are 4S bytes apart, those of a row a whole column.
 template <class PutDot>
 inline void draw_thumbnail_of(const coord_grid &from, PutDot put_dot)
 {
-    for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-        for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
-            put_dot(x / LATTICE_STEP, y / LATTICE_STEP, texel(from.cell[x][y]));
+    const frame_shape &s = from.shape;
+    for (int x = 0; x < s.width; x += s.step)
+        for (int y = 0; y < s.height; y += s.step)
+            put_dot(x >> s.step_shift, y >> s.step_shift, texel(from.cell[x][y]));
 }

@@ -18,7 +18,7 @@ bool fill_and_compose_has_avx2()
 void fill_and_compose(coord_grid &g, uint8_t *const *rows)
 {
     static const bool avx2 = fill_and_compose_has_avx2();
-    if (avx2) {
+    if (avx2 && g.shape.step == 8) {
         fill_and_compose_avx2(g, rows);
     } else {
         interpolate_grid(g);

@@ -31,10 +31,10 @@ __m128i flipped_corner(const tex_coord &c)
     return _mm_cvtsi32_si128((int)(word ^ 0x80008000u));
 }
 
-// Row j's running values straight from the block's corners.  The
-// shifted-up quantities of block_steps.h are multiples of the corner
-// differences modulo 2^32 (a negative difference's excess there, 2^29 or
-// 2^26, is 2^37 or 2^34 once shifted up by 8 bits: 0 modulo 2^32):
+// Row j's running values straight from the block's corners.  At S = 8
+// the steps of block_steps.h divide nothing away (256 d / 8 and 256 c / 64
+// are whole), so shifted up they are multiples of the corner differences
+// modulo 2^32:
 //   left 2^16 tl, right 2^13 (tr - tl), down 2^13 (bl - tl),
 //   cross 2^10 (tl - tr - bl + br),
 // so row j starts at left + j down = 2^13 (tl (8 - j) + bl j) and steps
@@ -109,8 +109,12 @@ void store_two_rows(uint8_t *const *rows, int X, int j, __m128i pair)
 // row's four in one 32-bit lane, interleave into the rows' 64-bit words.
 void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
-    const __m128i tl = flipped_corner(g.cell[X][Y]), tr = flipped_corner(g.cell[X + 8][Y]);
-    const __m128i bl = flipped_corner(g.cell[X][Y + 8]), br = flipped_corner(g.cell[X + 8][Y + 8]);
+    // Taken once: the stores could otherwise be the grid's own pointer and
+    // size, and those be loaded again after each.
+    tex_coord *const column = &g.cell[X][Y];
+    const int stride = g.cell.rows;
+    const __m128i tl = flipped_corner(column[0]), tr = flipped_corner(column[8 * stride]);
+    const __m128i bl = flipped_corner(column[8]), br = flipped_corner(column[8 * stride + 8]);
     // Words u of the first, u of the second, v of the first, v of the second.
     const __m128i tl_bl = _mm_unpacklo_epi16(tl, bl), tl_tr = _mm_unpacklo_epi16(tl, tr);
     const __m128i bl_br = _mm_unpacklo_epi16(bl, br);
@@ -119,7 +123,7 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
     __m256i texels[8];
     for (int i = 0; i < 8; i++) {
         const __m256i cells = next_cells(u, v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&g.cell[X + i][Y]), cells);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(column + i * stride), cells);
         texels[i] = texels_of(cells);
     }
     const __m256i left = four_columns(texels), right = four_columns(texels + 4);
@@ -135,7 +139,8 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 
 void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
 {
-    for (int X = 0; X < VIEW_WIDTH; X += 8)
-        for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
+    const int width = g.shape.width, height = g.shape.height;
+    for (int X = 0; X < width; X += 8)
+        for (int Y = 0; Y < height; Y += 8)
             fill_and_compose_block(g, rows, X, Y);
 }

@@ -20,7 +20,7 @@ static long cast_lattice_picture(run_state &run, const scene_def &scene)
     if (run.fill == FILL_SHARP)
         return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
     cast_lattice(scene, run.cam, g.lattice);
-    return LATTICE_RAYS;
+    return (long)run.shape.lattice_columns * run.shape.lattice_rows;
 }
 
 // The demo's fill of the lattice grid and the picture of the run's view.
@@ -59,7 +59,7 @@ long step_frame(run_state &run, uint8_t *const *rows)
     const scene_def &scene = *run.scene;
     const long rays = cast_lattice_picture(run, scene);
     if (run.view != VIEW_LATTICE || run.exact_every_frame)
-        cast_exact_view(scene, run.cam, run.grids.exact);
+        cast_exact_view(scene, run.cam, run.grids.exact, run.runner);
     compose_view(run, rows);
     return rays;
 }

@@ -13,7 +13,8 @@ const palette error_palette = {{
 
 void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows)
 {
-    for (int x = 0; x < VIEW_WIDTH; x++)
-        for (int y = 0; y < VIEW_HEIGHT; y++)
+    const int width = lattice.shape.width, height = lattice.shape.height;
+    for (int x = 0; x < width; x++)
+        for (int y = 0; y < height; y++)
             rows[y][x] = (uint8_t)error_class(lattice.cell[x][y], exact.cell[x][y]);
 }

@@ -1,7 +1,8 @@
-// raylattice: reads the command line, starts the library, opens a
-// 256-colour window of 320 x 200 or a multiple, runs the frame loop until
-// Esc, the close button or --frames, and shuts down.
-// This file and figures_box.cpp are the ones that talk to Allegro.
+// raylattice: reads the command line, starts the library, opens a window
+// of 320 x 200 or a multiple, runs the frame loop until Esc, the close
+// button or --frames, and shuts down.
+// This file, screen_present.cpp and figures_box.cpp are the ones that talk
+// to Allegro.
 #include <allegro.h>
 
 #include <cerrno>
@@ -19,21 +20,20 @@
 #include "core/views.h"
 #include "demo/demo_options.h"
 #include "demo/display_loss.h"
-#include "demo/enlarge_frame.h"
 #include "demo/figures_box.h"
 #include "demo/frame_pacing.h"
 #include "demo/frame_rate.h"
 #include "demo/key_latch.h"
 #include "demo/run_summary.h"
 #include "demo/save_frame.h"
+#include "demo/screen_present.h"
 #include "demo/stop_signals.h"
 #include "demo/window_identity.h"
+#include "threads/worker_pool.h"
 
 static demo_options options;
-static int scale;               // the window is scale times the frame
-static BITMAP *buffer;          // the 320 x 200 frame
-static BITMAP *window_picture;  // the window's copy of the frame: enlarged, with the F6 box
-static bool enlarged;           // the window is larger than the frame
+static int scale;  // the window is scale times the frame
+static BITMAP *buffer;  // the 320 x 200 frame
 static PALETTE display_palette;
 
 static volatile int close_requested;
@@ -68,7 +68,7 @@ static void load_palette(int view)
     }
     display_palette[FIGURE_TEXT_COLOUR].r = display_palette[FIGURE_TEXT_COLOUR].g =
         display_palette[FIGURE_TEXT_COLOUR].b = 63;
-    set_palette(display_palette);
+    set_present_palette(display_palette);
 }
 
 // The library's scancode of each of the demo's keys.
@@ -132,52 +132,44 @@ static int chosen_scale()
 
 // The keyboard, the window and the frame buffers; 0, or the status of the
 // first step that failed, having said why.
+// The workers of the casts, started once the window is open.
+static worker_pool *workers;
+
+static int start_workers()
+{
+    const int threads = options.threads ? options.threads : default_workers();
+    workers = start_pool(threads);
+    if (workers)
+        return 0;
+    fprintf(stderr, "raylattice: cannot start %d threads\n", threads);
+    return 1;
+}
+
 static int open_display()
 {
     if (install_keyboard() != 0)
         return fail("cannot install the keyboard handler");
     // After install_keyboard, which starts the events this reports.
     keyboard_lowlevel_callback = on_key_event;
-    // X11 has no VGA driver: an 8-bit window stands in for it.
+    // The frame's 256 colours are the demo's own (screen_present.h): the
+    // window has the 32 bits of the X server's picture.
     scale = chosen_scale();
     const int width = window_width(scale);
     const int height = window_height(scale, options.aspect);
-    set_color_depth(8);
+    set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0)
-        return fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
-                    " 256-colour window");
-    buffer = create_bitmap(VIEW_WIDTH, VIEW_HEIGHT);
+        return fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " window");
+    std::string error;
+    if (!open_screen_present(scale, options.aspect, error))
+        return fail(error);
+    buffer = create_bitmap_ex(8, VIEW_WIDTH, VIEW_HEIGHT);
     if (!buffer)
         return fail("cannot create the " + std::to_string(VIEW_WIDTH) + "x" + std::to_string(VIEW_HEIGHT) +
                     " frame buffer");
-    enlarged = width != VIEW_WIDTH || height != VIEW_HEIGHT;
-    window_picture = create_bitmap(width, height);
-    if (!window_picture)
-        return fail("cannot create the window's " + std::to_string(width) + "x" + std::to_string(height) +
-                    " picture");
     clear(buffer);
     // The library ignores the close button unless a callback is set.
     set_close_button_callback(on_close_button);
     return 0;
-}
-
-// At scale 1 the frame goes to the screen as it is; larger, it is enlarged
-// into a window-sized 8-bit bitmap first (stretch_blit cannot take an 8-bit
-// source to a screen of another depth) and that one is blitted.  The F6
-// box goes onto that copy, never into the frame.
-static void present_frame(const figure_box *box)
-{
-    if (!enlarged && !box) {
-        blit(buffer, screen, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
-        return;
-    }
-    if (enlarged)
-        enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
-    else
-        blit(buffer, window_picture, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
-    if (box)
-        draw_figures_box(window_picture, *box);
-    blit(window_picture, screen, 0, 0, 0, 0, window_picture->w, window_picture->h);
 }
 
 static void show_fill_title(const run_state &run)
@@ -242,6 +234,7 @@ static std::string run_frames()
     static run_state run;
     static paused_loop loop;
     start_run(run);
+    run.runner = pool_runner(workers);
     start_paused_loop(loop);
     show_fill_title(run);
     load_palette(run.view);
@@ -261,7 +254,7 @@ static std::string run_frames()
             sleep_until(next_frame_time(idle, monotonic_now()));
         if (figures.on)
             figure_box_lines(figures.figures, figures.rate.rate, loop.pause.paused, figures.box);
-        present_frame(figures.on ? &figures.box : nullptr);
+        present_frame(buffer->line, VIEW_WIDTH, VIEW_HEIGHT, figures.on ? &figures.box : nullptr);
         frames++;
         const int64_t now = monotonic_now();
         count_frame_shown(figures.rate, now);
@@ -302,8 +295,8 @@ static int flush_stdout(int status)
 // allegro_exit removes the keyboard, and with it the key events.
 static void shut_down()
 {
-    if (window_picture)
-        destroy_bitmap(window_picture);
+    stop_pool(workers);
+    close_screen_present();
     if (buffer)
         destroy_bitmap(buffer);
     allegro_exit();
@@ -339,7 +332,9 @@ int main(int argc, char **argv)
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
     install_stop_signal_handlers();
-    const int status = open_display();
+    int status = open_display();
+    if (status == 0)
+        status = start_workers();
     const std::string summary = status == 0 ? run_frames() : "";
     shut_down();
     if (status != 0)

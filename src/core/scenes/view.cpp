@@ -57,15 +57,20 @@ void normalize(vec3 &v)
     v.z = (float)(v.z / (ext)len);
 }
 
-vec3 view_ray(const camera &cam, int x, int y)
+vec3 view_ray(const camera &cam, const view_plane &plane, int x, int y)
 {
     vec3 d;
-    d.x = view_plane_xy.x[x];
-    d.y = view_plane_xy.y[y];
+    d.x = plane.x[x];
+    d.y = plane.y[y];
     d.z = 1.0f;
     apply_matrix(d, d, cam.matrix);
     normalize(d);
     return d;
+}
+
+vec3 view_ray(const camera &cam, int x, int y)
+{
+    return view_ray(cam, view_plane_at(1), x, y);
 }
 
 tex_coord ray_cell(const scene_def &scene, const scene_frame &frame, int x, int y)
@@ -78,10 +83,10 @@ void cast_pixels(const scene_def &scene, const camera &cam, const pixel_set &pix
     if (vector_cast::enabled())
         scene.cast_vector(cam, pixels, out);
     else
-        scene.cast(frame_of(scene, cam), pixels, out);
+        scene.cast(frame_of(scene, cam, out.shape.resolution), pixels, out);
 }
 
 void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out)
 {
-    cast_pixels(scene, cam, LATTICE_PIXELS, out);
+    cast_pixels(scene, cam, lattice_pixels(out.shape), out);
 }
