@@ -299,13 +299,16 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
 // the second, their coordinates at px and py.  A batch is one long chain
 // (the float roundings, the square root, the divisions, the bounds after
 // them), more than the CPU can overlap with the next batch's start: side
-// by side, each one's instructions fill the other's waits.  The audit
-// build keeps one batch at a time, as its records are one batch's.
+// by side, each one's instructions fill the other's waits.  Only the AVX2
+// layer takes them so: the audit build keeps one batch at a time, as its
+// records are one batch's, and the portable layer too, since GCC 12 at -O3
+// gives wrong cells for the pair in it (a tunnel cell on the camera path,
+// like the spellings its header lists); the wasm layer was not measured.
 template <surface_cells surface>
 __attribute__((flatten)) int cast_two_batches(const frame_constants &c, const int *x, const int *y, int n,
                                                const double *px, const double *py)
 {
-#ifdef RAYLATTICE_VECTOR_AUDIT
+#if defined(RAYLATTICE_VECTOR_AUDIT) || !defined(VECTOR_LANES_BATCHES_SIDE_BY_SIDE)
     return cast_batch<surface>(c, x, y, 8, load(px), load(py)) +
            cast_batch<surface>(c, x + 8, y + 8, n - 8, load(px + 8), load(py + 8));
 #else
