@@ -55,12 +55,16 @@ inline auto dots_into(uint8_t *const *rows)
 // (x / S, y / S) takes the texel of cell (x, y) of `from`, for the 40 x 25
 // such cells of the demo's frame.  put_dot(x, y, colour) writes one pixel.
 // Down each column, as the column-major grid lies in memory: the cells of
-// a column are 4S bytes apart, those of a row a whole column.
+// a column are 4S bytes apart, those of a row a whole column.  The shape
+// and the column are copied: put_dot's byte stores could be any of the
+// grid's fields, which would then be loaded again after each.
 template <class PutDot>
 inline void draw_thumbnail_of(const coord_grid &from, PutDot put_dot)
 {
-    const frame_shape &s = from.shape;
-    for (int x = 0; x < s.width; x += s.step)
+    const frame_shape s = from.shape;
+    for (int x = 0; x < s.width; x += s.step) {
+        const tex_coord *const column = from.cell[x];
         for (int y = 0; y < s.height; y += s.step)
-            put_dot(x >> s.step_shift, y >> s.step_shift, texel(from.cell[x][y]));
+            put_dot(x >> s.step_shift, y >> s.step_shift, texel(column[y]));
+    }
 }

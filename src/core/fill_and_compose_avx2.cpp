@@ -93,6 +93,20 @@ __m256i four_columns(const __m256i *t)
     return _mm256_shuffle_epi8(by_column, turn);
 }
 
+// The next four columns of the block from column on: their cells into the
+// grid, their texels as four_columns leaves them.  Four at a time, so that
+// fewer texels wait in registers for the packs.
+__m256i fill_four_columns(component_rows &u, component_rows &v, tex_coord *column, int stride)
+{
+    __m256i texels[4];
+    for (int i = 0; i < 4; i++) {
+        const __m256i cells = next_cells(u, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(column + i * stride), cells);
+        texels[i] = texels_of(cells);
+    }
+    return four_columns(texels);
+}
+
 // Rows j and j + 1 of the block, pixel X + i at byte i of each 64-bit half
 // (the lowest address first on this little-endian machine).
 void store_two_rows(uint8_t *const *rows, int X, int j, __m128i pair)
@@ -107,12 +121,9 @@ void store_two_rows(uint8_t *const *rows, int X, int j, __m128i pair)
 // 8 cells are one 32-byte store into the column-major grid, and the same
 // register gives their texels.  The texels of columns 0..3 and 4..7, each
 // row's four in one 32-bit lane, interleave into the rows' 64-bit words.
-void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
+// column is cell (X, Y) of the grid, whose columns are stride cells apart.
+void fill_and_compose_block(tex_coord *column, int stride, uint8_t *const *rows, int X, int Y)
 {
-    // Taken once: the stores could otherwise be the grid's own pointer and
-    // size, and those be loaded again after each.
-    tex_coord *const column = &g.cell[X][Y];
-    const int stride = g.cell.rows;
     const __m128i tl = flipped_corner(column[0]), tr = flipped_corner(column[8 * stride]);
     const __m128i bl = flipped_corner(column[8]), br = flipped_corner(column[8 * stride + 8]);
     // Words u of the first, u of the second, v of the first, v of the second.
@@ -120,13 +131,8 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
     const __m128i bl_br = _mm_unpacklo_epi16(bl, br);
     component_rows u = start_rows(tl_bl, tl_tr, bl_br, 0);
     component_rows v = start_rows(tl_bl, tl_tr, bl_br, 1);
-    __m256i texels[8];
-    for (int i = 0; i < 8; i++) {
-        const __m256i cells = next_cells(u, v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(column + i * stride), cells);
-        texels[i] = texels_of(cells);
-    }
-    const __m256i left = four_columns(texels), right = four_columns(texels + 4);
+    const __m256i left = fill_four_columns(u, v, column, stride);
+    const __m256i right = fill_four_columns(u, v, column + 4 * stride, stride);
     // Rows 0, 1 | 4, 5 and rows 2, 3 | 6, 7.
     const __m256i even = _mm256_unpacklo_epi32(left, right), odd = _mm256_unpackhi_epi32(left, right);
     store_two_rows(rows, X, Y, _mm256_castsi256_si128(even));
@@ -139,8 +145,11 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 
 void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
 {
-    const int width = g.shape.width, height = g.shape.height;
+    // Taken once: the stores could otherwise be the grid's own pointer and
+    // size, and those be loaded again after each.
+    const int width = g.shape.width, height = g.shape.height, stride = g.cell.rows;
+    tex_coord *const cells = &g.cell[0][0];
     for (int X = 0; X < width; X += 8)
         for (int Y = 0; Y < height; Y += 8)
-            fill_and_compose_block(g, rows, X, Y);
+            fill_and_compose_block(cells + (size_t)X * stride + Y, stride, rows, X, Y);
 }
