@@ -1,8 +1,9 @@
 // The first version's loops, as they were written: the view ray divides
 // for its plane coordinates, each surface test is called through the walk
 // for each lattice point, the interpolation goes one component and one cell
-// at a time, the composition one pixel at a time.  Only the state they read
-// (the camera, the grid) is passed in instead of being global.
+// at a time, the composition one pixel at a time.  The grid is the fixed
+// 321 x 201 array it was; only the camera is passed in instead of being
+// global.
 #include "first_loops.h"
 
 #include <cmath>
@@ -14,6 +15,12 @@
 namespace first_loops {
 
 namespace {
+
+struct first_grid {
+    tex_coord cell[GRID_COLUMNS][GRID_ROWS];
+};
+
+first_grid grid;
 
 vec3 first_view_ray(const camera &cam, int x, int y)
 {
@@ -27,7 +34,7 @@ vec3 first_view_ray(const camera &cam, int x, int y)
 }
 
 template <class Surface>
-void walk_lattice(const camera &cam, coord_grid &g, Surface surface)
+void walk_lattice(const camera &cam, first_grid &g, Surface surface)
 {
     for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
         for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
@@ -96,7 +103,7 @@ tex_coord planes_surface(const camera &cam, const vec3 &d)
     return tex_coord{truncate_coord(ext_abs(hx)), truncate_coord(ext_abs((ext)hz))};
 }
 
-void cast(scene_id s, const camera &cam, coord_grid &g)
+void cast(scene_id s, const camera &cam, first_grid &g)
 {
     if (s == SCENE_TUNNEL) {
         const float k = (float)((ext)cam.x * cam.x + (ext)cam.y * cam.y - TUNNEL.size * TUNNEL.size);
@@ -110,7 +117,7 @@ void cast(scene_id s, const camera &cam, coord_grid &g)
     }
 }
 
-void interpolate_block(coord_grid &g, int X, int Y, uint16_t tex_coord::*component)
+void interpolate_block(first_grid &g, int X, int Y, uint16_t tex_coord::*component)
 {
     const uint32_t tl = g.cell[X][Y].*component;
     const uint32_t tr = g.cell[X + 8][Y].*component;
@@ -133,14 +140,14 @@ void interpolate_block(coord_grid &g, int X, int Y, uint16_t tex_coord::*compone
     }
 }
 
-void interpolate_component(coord_grid &g, uint16_t tex_coord::*component)
+void interpolate_component(first_grid &g, uint16_t tex_coord::*component)
 {
     for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
         for (int X = 0; X < VIEW_WIDTH; X += 8)
             interpolate_block(g, X, Y, component);
 }
 
-void compose_frame(const coord_grid &g, uint8_t *const *rows)
+void compose_frame(const first_grid &g, uint8_t *const *rows)
 {
     for (int y = 0; y < VIEW_HEIGHT; y++) {
         uint8_t *row = rows[y];
@@ -151,14 +158,16 @@ void compose_frame(const coord_grid &g, uint8_t *const *rows)
 
 } // namespace
 
-void draw_frame(scene_id s, const camera &cam, coord_grid &g, uint8_t *const *rows, bool thumbnail)
+void draw_frame(scene_id s, const camera &cam, uint8_t *const *rows, bool thumbnail)
 {
-    cast(s, cam, g);
-    interpolate_component(g, &tex_coord::u);
-    interpolate_component(g, &tex_coord::v);
-    compose_frame(g, rows);
+    cast(s, cam, grid);
+    interpolate_component(grid, &tex_coord::u);
+    interpolate_component(grid, &tex_coord::v);
+    compose_frame(grid, rows);
     if (thumbnail)
-        draw_thumbnail_of(g, dots_into(rows));
+        for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
+            for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
+                rows[y / LATTICE_STEP][x / LATTICE_STEP] = texel(grid.cell[x][y]);
 }
 
 } // namespace first_loops

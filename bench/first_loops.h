@@ -11,9 +11,9 @@
 
 namespace first_loops {
 
-// Casts the lattice of scene s from the camera into g, interpolates g
-// and composes rows (rows[y][x] is pixel (x, y)), with the thumbnail over
-// it when thumbnail is set.
-void draw_frame(scene_id s, const camera &cam, coord_grid &g, uint8_t *const *rows, bool thumbnail);
+// Casts the lattice of scene s from the camera into a grid of its own,
+// interpolates it and composes rows (rows[y][x] is pixel (x, y)), with the
+// thumbnail over it when thumbnail is set.
+void draw_frame(scene_id s, const camera &cam, uint8_t *const *rows, bool thumbnail);
 
 } // namespace first_loops

@@ -223,7 +223,6 @@ const int CHECKED_FRAMES = 256;
 bool first_loops_draw_demo_frames(const scene_path &path)
 {
     static uint8_t first[VIEW_HEIGHT][VIEW_WIDTH];
-    static coord_grid first_grid;
     uint8_t *first_rows[VIEW_HEIGHT];
     for (int y = 0; y < VIEW_HEIGHT; y++)
         first_rows[y] = first[y];
@@ -231,7 +230,7 @@ bool first_loops_draw_demo_frames(const scene_path &path)
     start_path(w);
     for (int n = 0; n < CHECKED_FRAMES; n++) {
         step_frame(run, frame_rows);
-        first_loops::draw_frame(run.scene->id, run.cam, first_grid, first_rows, run.thumbnail);
+        first_loops::draw_frame(run.scene->id, run.cam, first_rows, run.thumbnail);
         if (std::memcmp(first, frame, sizeof frame) != 0)
             return false;
         next_frame(w);
@@ -251,7 +250,7 @@ void first_loops_frame(benchmark::State &st, const scene_path &path)
     for (auto _ : st) {
         const auto t = std::chrono::steady_clock::now();
         step_camera(run.cam, run.speed);
-        first_loops::draw_frame(run.scene->id, run.cam, run.grids.lattice, frame_rows, run.thumbnail);
+        first_loops::draw_frame(run.scene->id, run.cam, frame_rows, run.thumbnail);
         st.SetIterationTime(seconds_since(t));
         benchmark::DoNotOptimize(frame);
         next_frame(w);
