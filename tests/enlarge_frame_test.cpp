@@ -1,6 +1,6 @@
-// The frame coloured and enlarged for --scale and --aspect: every window
-// pixel is the colour of the frame pixel it lies over, and nothing outside
-// the frame's part of the window is written.
+// The frame coloured and enlarged for --scale, --aspect and a resolution
+// F7 chose: every window pixel is the colour of the frame pixel it lies
+// over, and nothing outside the frame's part of the window is written.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -88,21 +88,23 @@ TEST(EnlargeFrame, WindowRowsFollowTheRule)
     const test_colours colours;
     test_frame frame(VIEW_WIDTH, VIEW_HEIGHT);
     for (const rows_case &c : rows_cases) {
-        test_window window(VIEW_WIDTH * c.scale, first_window_row(VIEW_HEIGHT, c.scale, c.aspect));
+        test_window window(VIEW_WIDTH * c.scale, first_window_row(VIEW_HEIGHT, c.scale, 1, c.aspect));
         std::vector<uint32_t> row(window.width);
         enlarge_frame(frame.rows.data(), frame.width, frame.height, colours.screen, row.data(), window.rows.data(), 0,
-                      c.scale, c.aspect);
+                      c.scale, 1, c.aspect);
         for (size_t y = 0; y < c.source_rows.size(); y++)
             EXPECT_EQ(window.rows[y][0], colours.colour[frame.rows[c.source_rows[y]][0]])
                 << "scale " << c.scale << (c.aspect ? " aspect" : "") << ", window row " << y;
     }
 }
 
-// Every pixel of every window size, against the inverse of the row rule
-// (window row Y shows source row ceil((Y + 1) * 5 / 6N) - 1 with
-// --aspect), for the frame, a frame of another size (the width not a
-// multiple of the eight pixels looked up together) and one written at a
-// column offset (the F6 box in the window's top-right corner).
+// Every pixel of every window size, against the inverse of the column and
+// row rules (window column X shows frame column ceil((X + 1) K / F) - 1,
+// row Y row ceil((Y + 1) 5K / 6F) - 1 with --aspect), for the frame, a
+// frame of another size (the width not a multiple of the pixels looked up
+// together) and one written at a column offset (the F6 box in the window's
+// top-right corner); at whole scales F / K and at the uneven ones of a K
+// that does not divide F.
 struct picture_case {
     int width, height, left;
 };
@@ -121,14 +123,17 @@ TEST(EnlargeFrame, EveryPixelIsItsSquareInItsColour)
     for (const picture_case &p : picture_cases) {
         const test_colours colours(grey_ramp);
         test_frame frame(p.width, p.height);
-        for (int scale = 1; scale <= 8; scale++)
+        for (int factor = 1; factor <= 8; factor++)
+            for (int resolution : {1, 3, 6})
             for (bool aspect : {false, true}) {
-                const int height = first_window_row(p.height, scale, aspect);
-                const int width = p.left + p.width * scale;
+                if (resolution > factor)
+                    continue;
+                const int height = first_window_row(p.height, factor, resolution, aspect);
+                const int width = p.left + first_window_column(p.width, factor, resolution);
                 test_window window(width, height);
-                std::vector<uint32_t> row(p.width * scale);
+                std::vector<uint32_t> row(width - p.left);
                 enlarge_frame(frame.rows.data(), p.width, p.height, colours.screen, row.data(), window.rows.data(),
-                              p.left, scale, aspect);
+                              p.left, factor, resolution, aspect);
                 int wrong = 0, guards = 0;
                 for (int y = 0; y <= height; y++)
                     for (int x = 0; x <= width; x++) {
@@ -137,11 +142,14 @@ TEST(EnlargeFrame, EveryPixelIsItsSquareInItsColour)
                             guards += pixel != GUARD;
                             continue;
                         }
-                        const int source_y = aspect ? ((y + 1) * 5 - 1) / (6 * scale) : y / scale;
-                        wrong += pixel != colours.colour[frame.rows[source_y][(x - p.left) / scale]];
+                        const int source_y = aspect ? ((y + 1) * 5 * resolution - 1) / (6 * factor)
+                                                    : ((y + 1) * resolution - 1) / factor;
+                        const int source_x = ((x - p.left + 1) * resolution - 1) / factor;
+                        wrong += pixel != colours.colour[frame.rows[source_y][source_x]];
                     }
                 const std::string what = std::to_string(p.width) + "x" + std::to_string(p.height) + " at " +
-                                         std::to_string(p.left) + ", scale " + std::to_string(scale) +
+                                         std::to_string(p.left) + ", factor " + std::to_string(factor) +
+                                         " over resolution " + std::to_string(resolution) +
                                          (aspect ? " aspect" : "") + (grey_ramp ? ", grey ramp" : "");
                 EXPECT_EQ(wrong, 0) << what;
                 EXPECT_EQ(guards, 0) << what;

@@ -45,14 +45,14 @@ struct run_state {
     bool exact_every_frame;
     // The keys down at the previous poll, for the once-per-press rule.
     key_mask keys_before;
-    // What carries out the frame's split work (the exact view's bands):
-    // SERIAL_RUNNER, or a front end's workers, set after start_run.
-    part_runner runner;
     // The size of the frame: its resolution K and lattice step S, which F7
     // and F8 change, and the largest K F7 goes to, which the front end
     // sets when it starts the run (the grids have room for it).
     frame_shape shape;
     int max_resolution;
+    // What carries out the frame's split work (the exact view's bands):
+    // SERIAL_RUNNER, or a front end's workers, set after start_run.
+    part_runner runner;
     frame_grids grids;
 };
 
@@ -60,8 +60,8 @@ struct run_state {
 // the thumbnail on, the lattice view with the demo's fill at the default
 // T, no key down, no workers (SERIAL_RUNNER), the demo's frame
 // (resolution 1, step 8), the grids cleared.  They are given room for
-// every shape up to max_resolution (1 to 12) at any step, taken now if the
-// run has not had it before.
+// every shape up to max_resolution (1 to 12) at any step, taken now if
+// the run has not had it before.
 void start_run(run_state &run, int max_resolution = 1);
 
 // The frame at resolution K and step S (valid_resolution, valid_step),

@@ -7,9 +7,14 @@
 #include <emmintrin.h>
 #endif
 
-int first_window_row(int row, int scale, bool aspect)
+int first_window_column(int x, int factor, int resolution)
 {
-    return aspect ? row * 6 * scale / 5 : row * scale;
+    return x * factor / resolution;
+}
+
+int first_window_row(int row, int factor, int resolution, bool aspect)
+{
+    return aspect ? row * 6 * factor / (5 * resolution) : row * factor / resolution;
 }
 
 // Eight indices are read in one load, which leaves the loop bound by its
@@ -27,12 +32,14 @@ static void colour_row(const uint8_t *in, int width, const uint32_t *colours, ui
         out[x] = colours[in[x]];
 }
 
-static void colour_row_enlarged(const uint8_t *in, int width, const uint32_t *colours, int scale, uint32_t *out)
+static void colour_row_enlarged(const uint8_t *in, int width, const uint32_t *colours, int factor, int resolution,
+                                uint32_t *out)
 {
     for (int x = 0; x < width; x++) {
         const uint32_t colour = colours[in[x]];
-        for (int k = 0; k < scale; k++)
-            *out++ = colour;
+        const int end = first_window_column(x + 1, factor, resolution);
+        for (int column = first_window_column(x, factor, resolution); column < end; column++)
+            out[column] = colour;
     }
 }
 
@@ -88,7 +95,7 @@ static void grey_ramp_out(const uint8_t *in, uint32_t *out)
 }
 #endif
 
-// At scale 1 each window row is coloured straight into the window, four
+// At the frame's own size each window row is coloured straight into the window, four
 // pixels a streaming store.
 static void colour_row_out(const uint8_t *in, int width, const screen_colours &screen, uint32_t *out)
 {
@@ -118,20 +125,21 @@ static void colour_row_out(const uint8_t *in, int width, const screen_colours &s
 }
 
 void enlarge_frame(const uint8_t *const *frame, int width, int height, const screen_colours &screen, uint32_t *row,
-                   uint32_t *const *window, int left, int scale, bool aspect)
+                   uint32_t *const *window, int left, int factor, int resolution, bool aspect)
 {
-    const int count = width * scale;
+    const int count = first_window_column(width, factor, resolution);
+    const bool same_size = factor == resolution;
     for (int y = 0; y < height; y++) {
-        if (scale == 1 && !aspect) {
+        if (same_size && !aspect) {
             colour_row_out(frame[y], width, screen, window[y] + left);
             continue;
         }
-        if (scale == 1)
+        if (same_size)
             colour_row(frame[y], width, screen.colour, row);
         else
-            colour_row_enlarged(frame[y], width, screen.colour, scale, row);
-        const int end = first_window_row(y + 1, scale, aspect);
-        for (int window_y = first_window_row(y, scale, aspect); window_y < end; window_y++)
+            colour_row_enlarged(frame[y], width, screen.colour, factor, resolution, row);
+        const int end = first_window_row(y + 1, factor, resolution, aspect);
+        for (int window_y = first_window_row(y, factor, resolution, aspect); window_y < end; window_y++)
             copy_row_out(row, window[window_y] + left, count);
     }
 #if defined(__SSE2__)

@@ -3,11 +3,12 @@
 
 #include <vector>
 
+#include "core/raylattice.h"
 #include "core/screen_colours.h"
 #include "demo/enlarge_frame.h"
 #include "demo/figures_box.h"
 
-static int window_scale;
+static int window_factor;
 static bool window_aspect;
 static std::vector<uint32_t *> window_rows;
 static std::vector<uint32_t> row;  // enlarge_frame's room for a window row
@@ -17,9 +18,9 @@ static std::vector<const uint8_t *> figures_rows;
 // A window-sized sprite that draws nothing; see send_window.
 static RLE_SPRITE *nothing;
 
-bool open_screen_present(int scale, bool aspect, std::string &error)
+bool open_screen_present(int factor, bool aspect, std::string &error)
 {
-    window_scale = scale;
+    window_factor = factor;
     window_aspect = aspect;
     if (bitmap_color_depth(screen) != 32 || !is_linear_bitmap(screen)) {
         error = "the window is not a 32-bit picture in memory";
@@ -67,9 +68,10 @@ static void send_window()
     draw_rle_sprite(screen, nothing, 0, 0);
 }
 
-void present_frame(const uint8_t *const *frame, int width, int height, const figure_box *box)
+void present_frame(const uint8_t *const *frame, int resolution, const figure_box *box)
 {
-    enlarge_frame(frame, width, height, colours_shown, row.data(), window_rows.data(), 0, window_scale, window_aspect);
+    enlarge_frame(frame, VIEW_WIDTH * resolution, VIEW_HEIGHT * resolution, colours_shown, row.data(),
+                  window_rows.data(), 0, window_factor, resolution, window_aspect);
     if (box) {
         int box_width, box_height;
         draw_figures_box(figures_picture, *box, box_width, box_height);
@@ -78,7 +80,7 @@ void present_frame(const uint8_t *const *frame, int width, int height, const fig
         if (box_height > screen->h)
             box_height = screen->h;
         enlarge_frame(figures_rows.data(), box_width, box_height, colours_shown, row.data(), window_rows.data(),
-                      screen->w - box_width, 1, false);
+                      screen->w - box_width, 1, 1, false);
     }
     send_window();
 }

@@ -14,17 +14,18 @@
 #include "core/frame_figures.h"
 
 // After set_gfx_mode: the screen's rows, the F6 box's picture and the
-// drawing that sends the window.  false, with the reason in `error`, when
-// the screen is not a 32-bit picture in memory.
-bool open_screen_present(int scale, bool aspect, std::string &error);
+// drawing that sends the window, which is `factor` times 320 x 200 (240
+// with aspect).  false, with the reason in `error`, when the screen is not
+// a 32-bit picture in memory.
+bool open_screen_present(int factor, bool aspect, std::string &error);
 
 // The screen colours of a palette of 6-bit components, as the 8-bit
 // screen showed them (core/screen_colours.h).
 void set_present_palette(const PALETTE colours);
 
-// The width x height frame (frame[y][x] a colour index) enlarged into the
-// window, with the F6 box over its top-right corner when `box` is given,
-// and sent to the X server.
-void present_frame(const uint8_t *const *frame, int width, int height, const figure_box *box);
+// The frame at `resolution` (frame[y][x] a colour index, 320K x 200K)
+// enlarged into the whole window, with the F6 box over its top-right
+// corner when `box` is given, and sent to the X server.
+void present_frame(const uint8_t *const *frame, int resolution, const figure_box *box);
 
 void close_screen_present();

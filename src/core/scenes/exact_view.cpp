@@ -4,10 +4,8 @@
 #include "core/scenes/scenes.h"
 
 // Columns are split in groups of 8, the vector cast's batch along a row,
-// so that no band leaves it a partial batch; every width, 320K, is a whole
-// number of groups.
+// so that no band leaves it a partial batch; 320K columns make 40K groups.
 enum { BAND_UNIT = 8 };
-static_assert(VIEW_WIDTH % BAND_UNIT == 0, "the view splits into whole groups of columns");
 
 static int band_units(const coord_grid &out)
 {
