@@ -3,9 +3,9 @@
 // -mavx2; fill_and_compose() calls it only where the CPU has AVX2.
 //
 // No texel is looked up: the XOR texture's texel is a function of its
-// index that the lanes form in three operations (xor_texel), where 64
-// loads from computed addresses a block, each inserted into its byte,
-// were what the fill cost.
+// index that the lanes form from u and v in three byte operations
+// (xor_texel), where 64 loads from computed addresses a block, each
+// inserted into its byte, were what the fill cost.
 #include <immintrin.h>
 
 #include <cstring>
@@ -58,53 +58,54 @@ component_rows start_rows(__m128i tl_bl, __m128i tl_tr, __m128i bl_br, int lane)
     return component_rows{_mm256_slli_epi32(start, 13), _mm256_slli_epi32(step, 10)};
 }
 
-// The next column's 8 cells as the grid holds them, u in the low and v in
-// the high half of each 32-bit lane: the high halves of the running
-// values, advanced before the store as interpolate_grid advances them.
-__m256i next_cells(component_rows &u, component_rows &v)
+// The next column: the running values advanced as interpolate_grid
+// advances them before its store, and the column's 8 cells stored as the
+// grid holds them, u in the low and v in the high half of each 32-bit lane
+// (the running values' high halves).  Returns the running values and u
+// in the low half of each lane.
+struct column_values {
+    __m256i u, v, u_low;
+};
+
+column_values next_column(component_rows &u, component_rows &v, tex_coord *column)
 {
     u.value = _mm256_add_epi32(u.value, u.step);
     v.value = _mm256_add_epi32(v.value, v.step);
-    return _mm256_blend_epi16(_mm256_srli_epi32(u.value, 16), v.value, 0xAA);
+    const __m256i u_low = _mm256_srli_epi32(u.value, 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(column), _mm256_blend_epi16(u_low, v.value, 0xAA));
+    return column_values{u.value, v.value, u_low};
 }
 
-// The texels of one column's 8 cells, one in the low byte of each 32-bit
-// lane and 0 above it: pmaddwd forms u + 256 * v in each lane, whose low
-// 16 bits are the index (v << 8) + u with 16-bit wrap-around (the signed
-// reading of the halves changing nothing modulo 2^16), and xor_texel's
-// row XOR column is the low byte of the index XOR the index shifted down 8.
-__m256i texels_of(__m256i cells)
+// Two columns' texels, the first's in the low byte of the high 16-bit word
+// of each 32-bit lane (lane j holding row j) and the second's in the low
+// byte of the low word; the words' high bytes are left over.  xor_texel's
+// index (v << 8) + u, modulo 2^16, has u's low byte for its column and v's
+// low byte plus u's high byte, modulo 256, for its row: a sum of bytes,
+// which paddb forms in each byte alone, and the texel is the two XORed.
+__m256i two_columns(component_rows &u, component_rows &v, tex_coord *column, int stride)
 {
-    const __m256i index = _mm256_madd_epi16(cells, _mm256_set1_epi32(256 << 16 | 1));
-    return _mm256_and_si256(_mm256_xor_si256(index, _mm256_srli_epi32(index, 8)), _mm256_set1_epi32(0xFF));
-}
-
-// Four columns' texels (lane j of column c holding row j) as bytes, rows
-// 0..3 in the low 128-bit half and rows 4..7 in the high one, in each half
-// row by row: byte 4r + c is row r (or 4 + r) of column c.  The two packs
-// leave column c's four rows at bytes 4c..4c + 3 of each half (they work
-// within the halves, and no texel exceeds 255 to saturate); the shuffle
-// turns that 4 x 4 square over.
-__m256i four_columns(const __m256i *t)
-{
-    const __m256i by_column = _mm256_packus_epi16(_mm256_packus_epi32(t[0], t[1]), _mm256_packus_epi32(t[2], t[3]));
-    const __m256i turn = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
-                                          13, 2, 6, 10, 14, 3, 7, 11, 15);
-    return _mm256_shuffle_epi8(by_column, turn);
+    const column_values first = next_column(u, v, column), second = next_column(u, v, column + stride);
+    const __m256i us = _mm256_blend_epi16(second.u_low, first.u, 0xAA);
+    const __m256i vs = _mm256_blend_epi16(_mm256_srli_epi32(second.v, 16), first.v, 0xAA);
+    return _mm256_xor_si256(_mm256_add_epi8(vs, _mm256_srli_epi16(us, 8)), us);
 }
 
 // The next four columns of the block from column on: their cells into the
-// grid, their texels as four_columns leaves them.  Four at a time, so that
-// fewer texels wait in registers for the packs.
+// grid, and their texels as bytes, rows 0..3 in the low 128-bit half and
+// rows 4..7 in the high one, in each half row by row: byte 4r + c is row r
+// (or 4 + r) of column c.  The shuffles pick each row's texels out of the
+// words two_columns leaves (bytes 4r + 2 and 4r of each half, the first
+// column's and the second's); the index 0x80 clears a byte.
 __m256i fill_four_columns(component_rows &u, component_rows &v, tex_coord *column, int stride)
 {
-    __m256i texels[4];
-    for (int i = 0; i < 4; i++) {
-        const __m256i cells = next_cells(u, v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(column + i * stride), cells);
-        texels[i] = texels_of(cells);
-    }
-    return four_columns(texels);
+    const __m256i left = two_columns(u, v, column, stride);
+    const __m256i right = two_columns(u, v, column + 2 * stride, stride);
+    const char Z = (char)0x80;
+    const __m256i pick_left = _mm256_setr_epi8(2, 0, Z, Z, 6, 4, Z, Z, 10, 8, Z, Z, 14, 12, Z, Z, 2, 0, Z, Z, 6, 4, Z,
+                                               Z, 10, 8, Z, Z, 14, 12, Z, Z);
+    const __m256i pick_right = _mm256_setr_epi8(Z, Z, 2, 0, Z, Z, 6, 4, Z, Z, 10, 8, Z, Z, 14, 12, Z, Z, 2, 0, Z, Z, 6,
+                                                4, Z, Z, 10, 8, Z, Z, 14, 12);
+    return _mm256_or_si256(_mm256_shuffle_epi8(left, pick_left), _mm256_shuffle_epi8(right, pick_right));
 }
 
 // Rows j and j + 1 of the block, pixel X + i at byte i of each 64-bit half
