@@ -144,13 +144,18 @@ void fill_and_compose_block(tex_coord *column, int stride, uint8_t *const *rows,
 
 } // namespace
 
-void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
+void fill_and_compose_avx2_columns(coord_grid &g, uint8_t *const *rows, int first, int end)
 {
     // Taken once: the stores could otherwise be the grid's own pointer and
     // size, and those be loaded again after each.
-    const int width = g.shape.width, height = g.shape.height, stride = g.cell.rows;
+    const int height = g.shape.height, stride = g.cell.rows;
     tex_coord *const cells = &g.cell[0][0];
-    for (int X = 0; X < width; X += 8)
+    for (int X = first; X < end; X += 8)
         for (int Y = 0; Y < height; Y += 8)
             fill_and_compose_block(cells + (size_t)X * stride + Y, stride, rows, X, Y);
+}
+
+void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
+{
+    fill_and_compose_avx2_columns(g, rows, 0, g.shape.width);
 }
