@@ -10,13 +10,16 @@
 // ratios with the targets they are held to.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cli/vector_setting.h"
+#include "first_loops.h"
 #include "core/camera.h"
 #include "core/composition.h"
 #include "core/fill_and_compose.h"
@@ -214,6 +217,80 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     }
 }
 
+// The yardstick of the whole frame: the first version's loops
+// (first_loops.cpp) from the camera step to the thumbnail, timed as
+// frame/<scene> is.  Before the timing they must have drawn the demo's own
+// frames for a stretch of the path, or the run reports an error.
+const int CHECKED_FRAMES = 256;
+
+bool first_loops_draw_demo_frames(const scene_path &path)
+{
+    static uint8_t first[VIEW_HEIGHT][VIEW_WIDTH];
+    uint8_t *first_rows[VIEW_HEIGHT];
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        first_rows[y] = first[y];
+    path_walker w{&path, 0};
+    start_path(w);
+    for (int n = 0; n < CHECKED_FRAMES; n++) {
+        step_frame(run, frame_rows);
+        first_loops::draw_frame(run.scene->id, run.cam, first_rows, run.thumbnail);
+        if (std::memcmp(first, frame, sizeof frame) != 0)
+            return false;
+        next_frame(w);
+    }
+    return true;
+}
+
+// The ratio of each run of first_loops/<scene>: its frames against the
+// demo's own, drawn in turn from the same cameras.  The machine's other
+// work slows the two kinds of code unequally (the x87's loops more), so
+// the medians of two benchmarks run minutes apart may set a quiet spell
+// against a busy one; frames in turn share it.
+std::map<std::string, std::vector<double>> first_loops_ratios;
+
+// Each frame is drawn twice from one camera step: by the first version's
+// loops, timed as the benchmark's time, and as frame/<scene> draws it.
+void first_loops_frame(benchmark::State &st, const scene_path &path)
+{
+    set_up_frame_buffer();
+    if (!first_loops_draw_demo_frames(path)) {
+        st.SkipWithError("the first version's loops draw other frames than the demo");
+        return;
+    }
+    path_walker w{&path, 0};
+    start_path(w);
+    double first_seconds = 0, demo_seconds = 0;
+    for (auto _ : st) {
+        auto t = std::chrono::steady_clock::now();
+        step_camera(run.cam, run.speed);
+        const double step = seconds_since(t);
+        t = std::chrono::steady_clock::now();
+        first_loops::draw_frame(run.scene->id, run.cam, frame_rows, run.thumbnail);
+        const double first = step + seconds_since(t);
+        benchmark::DoNotOptimize(frame);
+        t = std::chrono::steady_clock::now();
+        cast_lattice(*run.scene, run.cam, run.grids.lattice);
+        fill_and_compose(run.grids.lattice, frame_rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(run.grids.lattice, dots_into(frame_rows));
+        demo_seconds += step + seconds_since(t);
+        benchmark::DoNotOptimize(frame);
+        first_seconds += first;
+        st.SetIterationTime(first);
+        next_frame(w);
+    }
+    st.counters["demo_us"] = benchmark::Counter(demo_seconds * 1e6, benchmark::Counter::kAvgIterations);
+    if (demo_seconds > 0)
+        first_loops_ratios[path.name].push_back(first_seconds / demo_seconds);
+}
+
+double median_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // The whole frame with the given fill: the camera step, the caster and the
 // interpolation or the sharp fill at the given threshold, the composition
 // and the thumbnail.  Run for exactly one pass of the camera path, so the
@@ -290,6 +367,9 @@ void register_benchmarks()
     for (const scene_path *p : baselines)
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
                                      per_pixel_frame, *p);
+    for (const scene_path *p : baselines)
+        benchmark::RegisterBenchmark((std::string("first_loops/") + p->name).c_str(), first_loops_frame, *p)
+            ->UseManualTime();
     benchmark::RegisterBenchmark("memory_floor", memory_floor);
     struct cast_kind {
         const char *name;
@@ -332,6 +412,24 @@ void print_ratios(const std::map<std::string, double> &ns)
         const double ratio = ns.at(baseline) / ns.at(frame_name);
         std::printf("  per-pixel casting / whole frame, %-15s %7.1fx  (>= 50x)  %s\n", scene, ratio,
                     ratio >= 50 ? "met" : "MISSED");
+    }
+    // Against the first version's loops, frames in turn (first_loops_frame):
+    // 5x is the goal of the planes, whose cast was always cheap beside the
+    // fill.  Beside it the ratio of the two benchmarks' medians.
+    for (const char *scene : scenes) {
+        if (!first_loops_ratios.count(scene))
+            continue;
+        const double ratio = median_of(first_loops_ratios.at(scene));
+        const std::string frame_name = std::string("frame/") + scene;
+        const std::string first = std::string("first_loops/") + scene;
+        char medians[48] = "";
+        if (known(frame_name) && known(first))
+            std::snprintf(medians, sizeof medians, "  (medians: %.1fx)", ns.at(first) / ns.at(frame_name));
+        if (std::strcmp(scene, "planes") == 0)
+            std::printf("  first loops / whole frame, %-15s %13.1fx  (>= 5x)   %s%s\n", scene, ratio,
+                        ratio >= 5 ? "met" : "MISSED", medians);
+        else
+            std::printf("  first loops / whole frame, %-15s %13.1fx%s\n", scene, ratio, medians);
     }
     for (const char *scene : scenes) {
         const std::string demo = std::string("fill_frame/demo/") + scene;
