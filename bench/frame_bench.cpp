@@ -30,6 +30,7 @@
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_cast.h"
 #include "core/views.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -315,39 +316,6 @@ void register_benchmarks()
                 ->Iterations(PATH_FRAMES)
                 ->Unit(benchmark::kMicrosecond);
 }
-
-// Keeps the median real time of every benchmark (the single time when it
-// ran without repetitions) for the ratios.
-class median_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median_ns;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string name = r.run_name.function_name;
-            const double ns = r.GetAdjustedRealTime() * time_unit_ns(r.time_unit);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median_ns[name] = ns;
-            else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                median_ns[name] = ns;
-        }
-    }
-
-private:
-    static double time_unit_ns(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kSecond: return 1e9;
-        case benchmark::kMillisecond: return 1e6;
-        case benchmark::kMicrosecond: return 1e3;
-        default: return 1;
-        }
-    }
-};
 
 // One line per target: the measured ratio, the target, and whether it holds.
 void print_ratios(const std::map<std::string, double> &ns)

@@ -72,14 +72,33 @@ static void compose_block(const tex_coord *column, int stride, uint8_t *const *r
         std::memcpy(rows[y + j] + X, &row_bytes[j], sizeof row_bytes[j]);
 }
 
-// 320K and 200K are multiples of 8: the blocks cover the frame.  The
-// cells' address and stride are taken once: the byte stores of the frame
-// could be any memory, the grid's own pointer and size included.
-void compose_grid(const coord_grid &from, uint8_t *const *rows)
+// Rows first to end - 1, a multiple of 8 apart.  320K and 200K are
+// multiples of 8: the blocks cover the frame.  The cells' address and
+// stride are taken once: the byte stores of the frame could be any
+// memory, the grid's own pointer and size included.
+static void compose_rows(const coord_grid &from, uint8_t *const *rows, int first, int end)
 {
-    const int width = from.shape.width, height = from.shape.height, stride = from.cell.rows;
+    const int width = from.shape.width, stride = from.cell.rows;
     const tex_coord *const cells = from.cell[0];
-    for (int y = 0; y < height; y += 8)
+    for (int y = first; y < end; y += 8)
         for (int X = 0; X < width; X += 8)
             compose_block(cells + (size_t)X * stride + y, stride, rows, X, y);
+}
+
+struct compose_job {
+    const coord_grid *from;
+    uint8_t *const *rows;
+};
+
+static void compose_part(const void *job, int part, int parts)
+{
+    const compose_job &j = *static_cast<const compose_job *>(job);
+    const int groups = j.from->shape.height / 8;
+    compose_rows(*j.from, j.rows, part_start(groups, part, parts) * 8, part_start(groups, part + 1, parts) * 8);
+}
+
+void compose_grid(const coord_grid &from, uint8_t *const *rows, const part_runner &runner)
+{
+    const compose_job job{&from, rows};
+    run_parts(runner, part_job{compose_part, &job, runner.workers > 1 ? runner.workers : 1});
 }

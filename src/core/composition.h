@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 
 // texel[row * 256 + column] = row XOR column; a constant table, built by
@@ -35,8 +36,9 @@ inline uint8_t texel(tex_coord c)
 }
 
 // Writes every pixel of the frame of from's shape, rows[y][x] being pixel
-// (x, y), from the visible cells of `from`.
-void compose_grid(const coord_grid &from, uint8_t *const *rows);
+// (x, y), from the visible cells of `from`.  The runner's workers take
+// bands of 8 whole rows, so that no two write into one row.
+void compose_grid(const coord_grid &from, uint8_t *const *rows, const part_runner &runner = SERIAL_RUNNER);
 
 // A put_dot that writes the thumbnail's dots straight into rows.
 inline auto dots_into(uint8_t *const *rows)

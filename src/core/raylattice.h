@@ -101,11 +101,14 @@ struct column_major {
 };
 
 // Room for `count` values, taken now so that reshaping within it later
-// allocates nothing.
+// allocates nothing.  The room is written once here, so that its pages are
+// the process's from the start rather than faulted in by the first frame
+// of a view, a fill or a size that uses them.
 template <class T>
 void reserve_columns(column_major<T> &c, size_t count)
 {
-    c.values.reserve(count);
+    if (c.values.size() < count)
+        c.values.assign(count, T{});
 }
 
 // columns x rows values, each `value`: within the reserved room no

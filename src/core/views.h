@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/composition.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 
 // The error view's colour indices, from no error to a large one.
@@ -48,8 +49,9 @@ inline int error_class(tex_coord lattice, tex_coord exact)
 }
 
 // Pixel (x, y) takes the error class of cell (x, y) of the two grids, of
-// one shape.
-void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows);
+// one shape; the runner's workers take bands of whole rows.
+void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows,
+                         const part_runner &runner = SERIAL_RUNNER);
 
 // The error view's thumbnail: dot (i, j) is the error class of pixel
 // (Si, Sj), the lattice point's own cell after the interpolation, S being

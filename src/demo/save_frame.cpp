@@ -29,7 +29,7 @@ static int create_free_name(const std::string &folder, long frame, std::string &
 }
 
 bool save_frame(const std::string &folder, const uint8_t *const *rows, int view, long frame,
-                std::string &saved, std::string &error)
+                std::string &saved, std::string &error, int resolution)
 {
     std::string name;
     const int fd = create_free_name(folder, frame, name);
@@ -40,7 +40,7 @@ bool save_frame(const std::string &folder, const uint8_t *const *rows, int view,
                                 : "cannot write " + name + ": " + strerror(cause);
         return false;
     }
-    if (!write_frame_png(fd, name, rows, VIEW_WIDTH, VIEW_HEIGHT, view, error)) {
+    if (!write_frame_png(fd, name, rows, VIEW_WIDTH * resolution, VIEW_HEIGHT * resolution, view, error)) {
         unlink((folder + "/" + name).c_str());
         return false;
     }

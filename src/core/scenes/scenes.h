@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/camera.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 
 // Fills M with the orientation for the angles a, b, c (radians).
@@ -32,8 +33,10 @@ struct pixel_set;
 void cast_pixels(const scene_def &scene, const camera &cam, const pixel_set &pixels, coord_grid &out);
 
 // The scene's lattice of out's shape into out, its last column and row
-// included: 41 x 26 rays for the demo's.
-void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out);
+// included: 41 x 26 rays for the demo's.  A large lattice is cast by the
+// runner's workers in bands of whole lattice columns.
+void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out,
+                  const part_runner &runner = SERIAL_RUNNER);
 
 // A floating-point coordinate as the grid stores it: truncated toward zero
 // to a signed 64-bit integer, of which the low 16 bits are kept (a negative

@@ -86,7 +86,39 @@ void cast_pixels(const scene_def &scene, const camera &cam, const pixel_set &pix
         scene.cast(frame_of(scene, cam, out.shape.resolution), pixels, out);
 }
 
-void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out)
+// Below this many rays the whole lattice costs less than waking the
+// workers (about 40 us for the demo's 1,066 rays, against 20 to 40 us for
+// the hand-over to 4 workers): it is cast on the calling thread alone.
+enum { SPLIT_LATTICE_FROM = 4096 };
+
+struct lattice_job {
+    const scene_def *scene;
+    const camera *cam;
+    coord_grid *out;
+};
+
+// A band of whole lattice columns, the last column (the right edge) in the
+// last band.
+static void cast_lattice_part(const void *job, int part, int parts)
 {
-    cast_pixels(scene, cam, lattice_pixels(out.shape), out);
+    const lattice_job &j = *static_cast<const lattice_job *>(job);
+    pixel_set band = lattice_pixels(j.out->shape);
+    const int first = part_start(band.x_count, part, parts), end = part_start(band.x_count, part + 1, parts);
+    band.x_first = first * band.x_step;
+    band.x_count = end - first;
+    if (band.x_count > 0)
+        cast_pixels(*j.scene, *j.cam, band, *j.out);
+}
+
+void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out, const part_runner &runner)
+{
+    const frame_shape &shape = out.shape;
+    if (runner.workers < 2 || shape.lattice_columns * shape.lattice_rows < SPLIT_LATTICE_FROM) {
+        cast_pixels(scene, cam, lattice_pixels(shape), out);
+        return;
+    }
+    // A few bands a worker, so that one slowed down holds up little.
+    const int bands = shape.lattice_columns < 4 * runner.workers ? shape.lattice_columns : 4 * runner.workers;
+    const lattice_job job{&scene, &cam, &out};
+    run_parts(runner, part_job{cast_lattice_part, &job, bands});
 }
