@@ -32,7 +32,7 @@ static void compose_view(run_state &run, uint8_t *const *rows)
     const bool demo_fill = run.fill == FILL_DEMO;
     if (run.view == VIEW_LATTICE) {
         if (demo_fill)
-            fill_and_compose(g.lattice, rows);
+            fill_and_compose(g.lattice, rows, run.runner);
         else
             compose_grid(g.lattice, rows);
         if (run.thumbnail)
@@ -40,7 +40,7 @@ static void compose_view(run_state &run, uint8_t *const *rows)
         return;
     }
     if (demo_fill)
-        interpolate_grid(g.lattice);
+        interpolate_grid(g.lattice, run.runner);
     if (run.view == VIEW_EXACT) {
         compose_grid(g.exact, rows, run.runner);
         if (run.thumbnail)
