@@ -70,15 +70,22 @@ struct path_walker {
     int fill = FILL_DEMO, threshold = DEFAULT_REFINE;
 };
 
+// A run at the start of the path, at resolution K.
+void put_on_path(run_state &r, const scene_path &path, int fill, int threshold, int resolution)
+{
+    start_run(r, resolution);
+    set_shape(r, resolution, LATTICE_STEP);
+    r.fill = fill;
+    r.threshold = threshold;
+    apply_keys(r, path.start_keys);
+    r.speed = (uint8_t)path.speed;
+    for (int n = 0; n < path.lead_in_frames; n++)
+        step_camera(r.cam, r.speed);
+}
+
 void start_path(path_walker &w)
 {
-    start_run(run);
-    run.fill = w.fill;
-    run.threshold = w.threshold;
-    apply_keys(run, w.path->start_keys);
-    run.speed = (uint8_t)w.path->speed;
-    for (int n = 0; n < w.path->lead_in_frames; n++)
-        step_camera(run.cam, run.speed);
+    put_on_path(run, *w.path, w.fill, w.threshold, 1);
     w.frames = 0;
 }
 
@@ -313,6 +320,35 @@ void fill_frame(benchmark::State &st, const scene_path &path, int fill, int thre
     st.counters["rays"] = benchmark::Counter(rays, benchmark::Counter::kAvgIterations);
 }
 
+// The frame as the demo draws it at resolution K — the lattice view, the
+// demo's fill, the thumbnail, one thread — in a run and a frame buffer of
+// its own, for the cost per pixel at K against K = 1.
+enum { LARGEST_BENCH_RESOLUTION = 6 };
+run_state shaped_run;
+std::vector<uint8_t> shaped_pixels;
+std::vector<uint8_t *> shaped_rows;
+
+void frame_at_resolution(benchmark::State &st, const scene_path &path, int resolution)
+{
+    const frame_shape shape = make_shape(resolution, LATTICE_STEP);
+    shaped_pixels.assign((size_t)shape.width * shape.height, 0);
+    shaped_rows.resize(shape.height);
+    for (int y = 0; y < shape.height; y++)
+        shaped_rows[y] = shaped_pixels.data() + (size_t)y * shape.width;
+    put_on_path(shaped_run, path, FILL_DEMO, DEFAULT_REFINE, resolution);
+    int frames = 0;
+    for (auto _ : st) {
+        step_frame(shaped_run, shaped_rows.data());
+        benchmark::DoNotOptimize(shaped_pixels.data());
+        if (++frames == PATH_FRAMES) {
+            put_on_path(shaped_run, path, FILL_DEMO, DEFAULT_REFINE, resolution);
+            frames = 0;
+        }
+    }
+    st.counters["pixels"] = benchmark::Counter((double)shape.width * shape.height,
+                                               benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The bytes a frame cannot avoid: the 320 x 201 grid cells the
 // interpolation writes (row 200 included: the composition's columns span
 // it), read back once as the composition reads them, and the 64,000-byte
@@ -391,6 +427,11 @@ void register_benchmarks()
                               {"fill_frame/sharp/", FILL_SHARP, DEFAULT_REFINE},
                               {"fill_frame/sharp_none/", FILL_SHARP, REFINE_NONE}};
     for (const scene_path *p : baselines)
+        for (int k : {1, (int)LARGEST_BENCH_RESOLUTION})
+            benchmark::RegisterBenchmark(("resolution_frame/K" + std::to_string(k) + "/" + p->name).c_str(),
+                                         frame_at_resolution, *p, k)
+                ->Unit(benchmark::kMicrosecond);
+    for (const scene_path *p : baselines)
         for (const fill_run &f : fills)
             benchmark::RegisterBenchmark((std::string(f.name) + p->name).c_str(), fill_frame, *p, f.fill,
                                          f.threshold)
@@ -459,6 +500,17 @@ void print_ratios(const std::map<std::string, double> &ns)
         if (known(view_exact) && known(view_vector))
             std::printf("  exact / vector per-pixel view, %-15s %5.2fx\n", scenes[i],
                         ns.at(view_exact) / ns.at(view_vector));
+    }
+    const std::string largest = "K" + std::to_string((int)LARGEST_BENCH_RESOLUTION);
+    for (const char *scene : scenes) {
+        const std::string one = std::string("resolution_frame/K1/") + scene;
+        const std::string more = "resolution_frame/" + largest + "/" + scene;
+        if (!known(one) || !known(more))
+            continue;
+        const double pixels = (double)LARGEST_BENCH_RESOLUTION * LARGEST_BENCH_RESOLUTION;
+        const double ratio = ns.at(more) / pixels / ns.at(one);
+        std::printf("  per pixel, resolution %d / 1, lattice view, %-15s %5.2fx  (<= 1x)  %s\n",
+                    (int)LARGEST_BENCH_RESOLUTION, scene, ratio, ratio <= 1 ? "met" : "MISSED");
     }
     // The same stages as two passes, for comparison: no target.
     if (known("interpolate_compose_thumbnail/separate") && known("memory_floor"))
