@@ -283,7 +283,8 @@ void register_benchmarks()
         {"frame/planes", &PLANES_PATH, WHOLE_FRAME},
     };
     for (const timed_stage &s : stages)
-        benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage, fill_and_compose)
+        benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage,
+                                     static_cast<fused_fill *>(fill_and_compose))
             ->UseManualTime();
     const scene_path *baselines[] = {&TUNNEL_PATH, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES_PATH};
     for (const scene_path *p : baselines)
