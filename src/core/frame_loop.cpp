@@ -18,7 +18,7 @@ static long cast_lattice_picture(run_state &run, const scene_def &scene)
 {
     frame_grids &g = run.grids;
     if (run.fill == FILL_SHARP)
-        return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
+        return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice, run.runner);
     cast_lattice(scene, run.cam, g.lattice, run.runner);
     return (long)run.shape.lattice_columns * run.shape.lattice_rows;
 }
