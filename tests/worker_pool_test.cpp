@@ -263,7 +263,6 @@ TEST(FillBands, SameFramesOnAnyNumberOfWorkers)
 // The sharp fill's bands refined on the workers, even ones then odd ones,
 // against the calling thread alone: the same cells and the same count of
 // rays, at every threshold and at a small step, the demo's and the largest.
-// Resolution 1 stays on the calling thread; 2 and 4 are split.
 TEST(SharpFillBands, SameCellsAndRaysOnAnyNumberOfWorkers)
 {
     const int worker_counts[] = {1, 3, 8};
@@ -275,10 +274,10 @@ TEST(SharpFillBands, SameCellsAndRaysOnAnyNumberOfWorkers)
     const camera cam = camera_at_frame(30);
     coord_grid serial, pooled;
     sharp_scratch serial_scratch, pooled_scratch;
-    // Resolution 4 at the demo's step alone: its finer steps cost most and
-    // split no differently.
-    const frame_shape shapes[] = {make_shape(1, 4), make_shape(1, 8), make_shape(1, 32), make_shape(2, 4),
-                                  make_shape(2, 8), make_shape(2, 32), make_shape(4, 8)};
+    // Resolution 2 stays on the calling thread; 3 and 4 are split, the
+    // finer steps at 3 alone, where they cost less.
+    const frame_shape shapes[] = {make_shape(1, 8), make_shape(2, 4), make_shape(3, 4),
+                                  make_shape(3, 8), make_shape(3, 32), make_shape(4, 8)};
     for (const frame_shape &shape : shapes)
         for (int threshold : {1, 32, (int)REFINE_NONE})
             for (const scene_def &scene : scene_table) {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "core/interp/sharp_block_fill.h"
+#include "core/interp/fill_bands.h"
 #include "core/interp/sharp_bounds.h"
 #include "core/scenes/scene_table.h"
 #include "core/scenes/scenes.h"
@@ -53,10 +54,6 @@ namespace {
 using namespace sharp_bounds;
 
 typedef sharp_scratch::exact_point exact_point;
-
-// Below this many pixels the whole fill costs less than its four
-// hand-overs to the workers.
-const long SPLIT_FROM = 100000;
 
 // The blocks of one size in one band: a window on the band's run of the
 // scratch's block lists.
@@ -435,13 +432,6 @@ long run_fill(const fill_job &job, const part_runner &runner)
     return rays;
 }
 
-// The runner for the fill of a grid of this shape: SERIAL_RUNNER for a
-// small one.
-const part_runner &runner_for_shape(const part_runner &runner, const frame_shape &shape)
-{
-    return (long)shape.width * shape.height < SPLIT_FROM ? SERIAL_RUNNER : runner;
-}
-
 } // namespace
 
 bool must_split(const surface_point corners[4], int threshold)
@@ -524,5 +514,7 @@ long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_
 {
     const scene_frame frame = frame_of(scene, cam, out.shape.resolution);
     const fill_job job{scratch, out, scene.ray, frame, vector_cast::enabled() ? &scene : nullptr, threshold};
-    return run_fill(job, runner_for_shape(runner, out.shape));
+        // Below resolution 3 the four hand-overs to the workers cost more than
+    // they save (at resolution 2 as much as the fill of the sphere).
+    return run_fill(job, runner_for_grid(runner, out));
 }

@@ -17,8 +17,8 @@
 enum { REFINE_NONE = -1 };
 
 // The rays of a frame and the fill's lists, in the columns and rows of the
-// grid being filled: about 90 bytes a pixel (5.8 MB for the demo's
-// frame).  All empty is a valid start; a fill of a grid of another size
+// grid being filled: about 100 to 110 bytes a pixel (7 MB for the demo's
+// frame, 230 MB at resolution 6).  All empty is a valid start; a fill of a grid of another size
 // reshapes it, allocating only beyond the room reserved
 // (reserve_sharp_scratch).
 struct sharp_scratch {
