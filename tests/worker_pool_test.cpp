@@ -159,17 +159,17 @@ TEST(LatticeBands, SameLatticeOnAnyNumberOfWorkers)
         pool_handle pool(start_pool(workers));
         ASSERT_NE(pool, nullptr);
         for (const frame_shape &shape : shapes)
-        for (const scene_def &scene : scene_table) {
-            SCOPED_TRACE(scene.name);
-            reshape_grid(serial, shape);
-            reshape_grid(pooled, shape);
-            fill_grid(pooled, tex_coord{0xA5A5, 0xA5A5});
-            fill_grid(serial, tex_coord{0xA5A5, 0xA5A5});
-            cast_lattice(scene, cam, serial);
-            cast_lattice(scene, cam, pooled, pool_runner(pool.get()));
-            EXPECT_TRUE(same_cells(serial, pooled))
-                << workers << " workers, K " << shape.resolution << " S " << shape.step;
-        }
+            for (const scene_def &scene : scene_table) {
+                SCOPED_TRACE(scene.name);
+                reshape_grid(serial, shape);
+                reshape_grid(pooled, shape);
+                fill_grid(pooled, tex_coord{0xA5A5, 0xA5A5});
+                fill_grid(serial, tex_coord{0xA5A5, 0xA5A5});
+                cast_lattice(scene, cam, serial);
+                cast_lattice(scene, cam, pooled, pool_runner(pool.get()));
+                EXPECT_TRUE(same_cells(serial, pooled))
+                    << workers << " workers, K " << shape.resolution << " S " << shape.step;
+            }
     }
 }
 
@@ -180,26 +180,26 @@ TEST(ExactViewBands, SameFramesOnAnyNumberOfWorkers)
     std::unique_ptr<run_state> serial = fresh_run(), pooled = fresh_run();
     std::unique_ptr<test_frame> one(new test_frame), many(new test_frame);
     for (int workers : {2, 4, 7}) {
-    pool_handle pool(start_pool(workers));
-    ASSERT_NE(pool, nullptr);
-    for (const scene_def &scene : scene_table)
-        for (int view : {VIEW_EXACT, VIEW_ERROR}) {
-            SCOPED_TRACE(scene.name);
-            start_run(*serial);
-            start_run(*pooled);
-            pooled->runner = pool_runner(pool.get());
-            for (run_state *run : {serial.get(), pooled.get()}) {
-                run->scene = &scene;
-                run->view = view;
+        pool_handle pool(start_pool(workers));
+        ASSERT_NE(pool, nullptr);
+        for (const scene_def &scene : scene_table)
+            for (int view : {VIEW_EXACT, VIEW_ERROR}) {
+                SCOPED_TRACE(scene.name);
+                start_run(*serial);
+                start_run(*pooled);
+                pooled->runner = pool_runner(pool.get());
+                for (run_state *run : {serial.get(), pooled.get()}) {
+                    run->scene = &scene;
+                    run->view = view;
+                }
+                for (int frame = 0; frame < 3; frame++) {
+                    step_frame(*serial, one->rows);
+                    step_frame(*pooled, many->rows);
+                    ASSERT_EQ(std::memcmp(one->pixels, many->pixels, sizeof one->pixels), 0)
+                        << workers << " workers, view " << view << ", frame " << frame;
+                    EXPECT_TRUE(same_cells(serial->grids.exact, pooled->grids.exact));
+                }
             }
-            for (int frame = 0; frame < 3; frame++) {
-                step_frame(*serial, one->rows);
-                step_frame(*pooled, many->rows);
-                ASSERT_EQ(std::memcmp(one->pixels, many->pixels, sizeof one->pixels), 0)
-                    << workers << " workers, view " << view << ", frame " << frame;
-                EXPECT_TRUE(same_cells(serial->grids.exact, pooled->grids.exact));
-            }
-        }
     }
 }
 
@@ -211,10 +211,10 @@ struct shaped_frame {
     std::vector<uint8_t *> rows;
 
     explicit shaped_frame(const frame_shape &s)
-    : pixels((size_t)s.width * s.height), rows((size_t)s.height)
+        : pixels((size_t)s.width * s.height), rows((size_t)s.height)
     {
-    for (int y = 0; y < s.height; y++)
-        rows[(size_t)y] = pixels.data() + (size_t)y * s.width;
+        for (int y = 0; y < s.height; y++)
+            rows[(size_t)y] = pixels.data() + (size_t)y * s.width;
     }
 };
 
@@ -222,41 +222,45 @@ struct shaped_frame {
 
 // The large frames the fill is split for, at every kind of fill: the fused
 // one at step 8, interpolate_grid and the composition at the others, the
-// views that fill without composing; on 2 workers (two bands) and on 7.
+// views that fill without composing, the sharp fill; on 2 workers (two
+// bands) and on 7.
 TEST(FillBands, SameFramesOnAnyNumberOfWorkers)
 {
     struct shape_case {
-    int resolution, step, view;
+        int resolution, step, view;
+        int fill = FILL_DEMO;
     };
     const shape_case cases[] = {
-    {3, 8, VIEW_LATTICE}, {6, 8, VIEW_LATTICE}, {4, 4, VIEW_LATTICE}, {3, 16, VIEW_LATTICE},
-    {5, 2, VIEW_LATTICE}, {3, 32, VIEW_LATTICE}, {3, 8, VIEW_ERROR},  {4, 16, VIEW_EXACT},
+        {3, 8, VIEW_LATTICE}, {6, 8, VIEW_LATTICE}, {4, 4, VIEW_LATTICE}, {3, 16, VIEW_LATTICE},
+        {5, 2, VIEW_LATTICE}, {3, 32, VIEW_LATTICE}, {3, 8, VIEW_ERROR},  {4, 16, VIEW_EXACT},
+        {3, 8, VIEW_LATTICE, FILL_SHARP}, {4, 4, VIEW_ERROR, FILL_SHARP},
     };
     std::unique_ptr<run_state> serial = fresh_run(), pooled = fresh_run();
     for (int workers : {2, 7}) {
-    pool_handle pool(start_pool(workers));
-    ASSERT_NE(pool, nullptr);
-    for (const shape_case &c : cases) {
-        const frame_shape shape = make_shape(c.resolution, c.step);
-        shaped_frame one(shape), many(shape);
-        for (const scene_def &scene : scene_table) {
-            SCOPED_TRACE(scene.name);
-            for (run_state *run : {serial.get(), pooled.get()}) {
-                start_run(*run, c.resolution);
-                set_shape(*run, c.resolution, c.step);
-                run->scene = &scene;
-                run->view = c.view;
-            }
-            pooled->runner = pool_runner(pool.get());
-            for (int frame = 0; frame < 2; frame++) {
-                step_frame(*serial, one.rows.data());
-                step_frame(*pooled, many.rows.data());
-                ASSERT_TRUE(one.pixels == many.pixels) << workers << " workers, K " << c.resolution << " S "
-                                                       << c.step << ", view " << c.view << ", frame " << frame;
-                EXPECT_TRUE(same_cells(serial->grids.lattice, pooled->grids.lattice));
+        pool_handle pool(start_pool(workers));
+        ASSERT_NE(pool, nullptr);
+        for (const shape_case &c : cases) {
+            const frame_shape shape = make_shape(c.resolution, c.step);
+            shaped_frame one(shape), many(shape);
+            for (const scene_def &scene : scene_table) {
+                SCOPED_TRACE(scene.name);
+                for (run_state *run : {serial.get(), pooled.get()}) {
+                    start_run(*run, c.resolution);
+                    set_shape(*run, c.resolution, c.step);
+                    run->scene = &scene;
+                    run->view = c.view;
+                    run->fill = c.fill;
+                }
+                pooled->runner = pool_runner(pool.get());
+                for (int frame = 0; frame < 2; frame++) {
+                    step_frame(*serial, one.rows.data());
+                    step_frame(*pooled, many.rows.data());
+                    ASSERT_TRUE(one.pixels == many.pixels) << workers << " workers, K " << c.resolution << " S "
+                                                           << c.step << ", view " << c.view << ", frame " << frame;
+                    EXPECT_TRUE(same_cells(serial->grids.lattice, pooled->grids.lattice));
+                }
             }
         }
-    }
     }
 }
 
