@@ -1,4 +1,5 @@
-// The choice between the fused AVX2 fill and the two separate passes.
+// The choice between the fused fills (AVX2, chosen at run time; SIMD128,
+// chosen when the WebAssembly core is built) and the two separate passes.
 #include "core/fill_and_compose.h"
 
 #include "core/composition.h"
@@ -14,9 +15,13 @@ bool fill_and_compose_has_avx2()
 }
 
 // Without AVX2 the two passes are as fast as a fused SSE2 version was
-// measured to be, so they are the fallback as they stand.
+// measured to be, so they are the fallback as they stand; in WebAssembly
+// they took twice as long as the fused SIMD128 code.
 void fill_and_compose(coord_grid &g, uint8_t *const *rows)
 {
+#if defined(__wasm_simd128__)
+    fill_and_compose_simd128(g, rows);
+#else
     static const bool avx2 = fill_and_compose_has_avx2();
     if (avx2) {
         fill_and_compose_avx2(g, rows);
@@ -24,4 +29,5 @@ void fill_and_compose(coord_grid &g, uint8_t *const *rows)
         interpolate_grid(g);
         compose_grid(g, rows);
     }
+#endif
 }
