@@ -4,15 +4,16 @@
 // fill_and_compose() calls it; the bits are interpolate_grid's and
 // compose_grid's, as the AVX2 code's are.
 //
-// Without it the page's fill and composition took longer than its cast
-// (about 100 us a frame under Node.js against 60): the portable
-// composition forms every texel index on its own and gathers the bytes in
-// 64-bit integers.  Here the indices of a whole column come out of one
-// multiply-add, and each texel goes from its load straight into its byte
-// of the row.
+// WebAssembly has no gather, and its loads are what cost: the 64 texel
+// look-ups of a block, each with its index read back from memory, took
+// twice as long as everything else here together.  The texture is the XOR
+// of its row and column (composition.h), so the texel at index
+// (v << 8) + u is the XOR of the index's two bytes, which the lanes form
+// for a whole column at once; a transposition in registers then turns
+// the block's columns into its rows, one 8-byte store each.  The tests
+// hold every pixel against compose_grid's look-ups in the table.
 #include <wasm_simd128.h>
 
-#include "core/composition.h"
 #include "core/fill_and_compose.h"
 #include "core/interp/block_steps.h"
 #include "core/raylattice.h"
@@ -65,27 +66,51 @@ v128_t indices_of(v128_t cells)
     return wasm_v128_and(wasm_i32x4_dot_i16x8(cells, wasm_i32x4_splat(256 << 16 | 1)), wasm_i32x4_splat(0xFFFF));
 }
 
-// Column i's texels of rows j and j + 1 into bytes i and 8 + i of pair
-// (the lane of a load must be a constant).
-template <int i>
-v128_t load_texels(v128_t pair, const uint16_t (&index)[8][8], int j)
+// The texels of one column's 8 cells from their indices, 16 bits each:
+// row XOR column, the index's high byte XOR its low byte, in the low byte
+// of each lane.
+v128_t texels_of(v128_t indices)
 {
-    pair = wasm_v128_load8_lane(&texture.texel[index[i][j]], pair, i);
-    return wasm_v128_load8_lane(&texture.texel[index[i][j + 1]], pair, 8 + i);
+    return wasm_v128_and(wasm_v128_xor(indices, wasm_u16x8_shr(indices, 8)), wasm_i16x8_splat(255));
+}
+
+// The texels of columns 2c and 2c + 1 (rows 0..7 in the 16-bit lanes of
+// each), as byte pairs: bytes 2j and 2j + 1 are row j's pixels X + 2c and
+// X + 2c + 1.  The narrowing keeps each texel whole (0..255).
+v128_t column_pair(v128_t left, v128_t right)
+{
+    const v128_t bytes = wasm_u8x16_narrow_i16x8(texels_of(left), texels_of(right));
+    return wasm_i8x16_shuffle(bytes, bytes, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
+// The 8 x 8 pixels of a block from its columns' texel indices, row j's
+// pixels X..X+7 in bytes 0..7 (pixel X first, the lowest address) of
+// rows[j / 2] for even j and in bytes 8..15 for odd j.  Pairs of 16 bits
+// and then of 32 bits interleaved give each row its 8 bytes in order.
+void transpose(const v128_t (&indices)[8], v128_t (&rows)[4])
+{
+    const v128_t p01 = column_pair(indices[0], indices[1]), p23 = column_pair(indices[2], indices[3]);
+    const v128_t p45 = column_pair(indices[4], indices[5]), p67 = column_pair(indices[6], indices[7]);
+    // Pixels X..X+3 of rows 0..3 and of rows 4..7, then X+4..X+7.
+    const v128_t left_top = wasm_i16x8_shuffle(p01, p23, 0, 8, 1, 9, 2, 10, 3, 11);
+    const v128_t left_bottom = wasm_i16x8_shuffle(p01, p23, 4, 12, 5, 13, 6, 14, 7, 15);
+    const v128_t right_top = wasm_i16x8_shuffle(p45, p67, 0, 8, 1, 9, 2, 10, 3, 11);
+    const v128_t right_bottom = wasm_i16x8_shuffle(p45, p67, 4, 12, 5, 13, 6, 14, 7, 15);
+    rows[0] = wasm_i32x4_shuffle(left_top, right_top, 0, 4, 1, 5);
+    rows[1] = wasm_i32x4_shuffle(left_top, right_top, 2, 6, 3, 7);
+    rows[2] = wasm_i32x4_shuffle(left_bottom, right_bottom, 0, 4, 1, 5);
+    rows[3] = wasm_i32x4_shuffle(left_bottom, right_bottom, 2, 6, 3, 7);
 }
 
 // One block, column by column as interpolate_grid fills it: each column's
 // 8 cells are two 16-byte stores into the column-major grid, and the same
-// values give their 8 texel indices, kept column by column.  Then two rows
-// at a time, each texel is loaded straight into its byte of a 16-byte
-// value (row j in bytes 0..7, row j + 1 in bytes 8..15, pixel X + i at
-// byte i), which goes out as two 8-byte stores: one store for eight
-// pixels, where a byte each would take eight.
+// values give their 8 texel indices.  Then the block's pixels, two rows to
+// a value, go out as one 8-byte store a row.
 void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
     component_rows u = start_rows(g, X, Y, &tex_coord::u);
     component_rows v = start_rows(g, X, Y, &tex_coord::v);
-    alignas(16) uint16_t index[8][8];    // [column][row]
+    v128_t indices[8];    // column i's, rows 0..7 in 16-bit lanes
     for (int i = 0; i < 8; i++) {
         v128_t half_indices[2];
         for (int h = 0; h < 2; h++) {
@@ -93,20 +118,13 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
             wasm_v128_store(&g.cell[X + i][Y + 4 * h], cells);
             half_indices[h] = indices_of(cells);
         }
-        wasm_v128_store(index[i], wasm_u16x8_narrow_i32x4(half_indices[0], half_indices[1]));
+        indices[i] = wasm_u16x8_narrow_i32x4(half_indices[0], half_indices[1]);
     }
-    for (int j = 0; j < 8; j += 2) {
-        v128_t pair = wasm_i8x16_splat(0);
-        pair = load_texels<0>(pair, index, j);
-        pair = load_texels<1>(pair, index, j);
-        pair = load_texels<2>(pair, index, j);
-        pair = load_texels<3>(pair, index, j);
-        pair = load_texels<4>(pair, index, j);
-        pair = load_texels<5>(pair, index, j);
-        pair = load_texels<6>(pair, index, j);
-        pair = load_texels<7>(pair, index, j);
-        wasm_v128_store64_lane(rows[Y + j] + X, pair, 0);
-        wasm_v128_store64_lane(rows[Y + j + 1] + X, pair, 1);
+    v128_t pixels[4];
+    transpose(indices, pixels);
+    for (int p = 0; p < 4; p++) {
+        wasm_v128_store64_lane(rows[Y + 2 * p] + X, pixels[p], 0);
+        wasm_v128_store64_lane(rows[Y + 2 * p + 1] + X, pixels[p], 1);
     }
 }
 
