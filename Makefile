@@ -55,8 +55,9 @@ test:
 bench:
 	$$INSTALL_DEPS bench
 	cmake -S . -B "$$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DRAYLATTICE_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build "$$BENCH_BUILD" -j "$$JOBS" --target frame_bench present_floor raylattice
+	cmake --build "$$BENCH_BUILD" -j "$$JOBS" --target frame_bench threads_bench present_floor raylattice
 	"$$BENCH_BUILD/bench/frame_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	"$$BENCH_BUILD/bench/threads_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/onscreen "$$BENCH_BUILD"
 
 # The Debian package, from a Release tree of its own:
@@ -70,7 +71,8 @@ deb:
 
 # The demo in a web page: the core built for wasm32-wasi in a CMake tree of
 # its own, the page in WEB_BUILD/site, served on the loopback address
-# until Ctrl-C.
+# until Ctrl-C, and the recorder for WASI beside it,
+# WEB_BUILD/raylattice-record.wasm, which scripts/wasm-record runs.
 web:
 	$$INSTALL_DEPS web
 	cmake -S src/web -B "$$WEB_BUILD" -DCMAKE_BUILD_TYPE=Release \

@@ -10,6 +10,7 @@
 #include "core/frame_loop.h"
 #include "core/raylattice.h"
 #include "test_support.h"
+#include "threads/worker_pool.h"
 
 namespace {
 
@@ -73,6 +74,31 @@ TEST_P(AllocationTest, SharpFillFramesAllocateNothing)
         apply_keys(*run, no_keys);
     }
     const allocation_counts counts = stop_counting_allocations();
+    EXPECT_EQ(counts.new_calls, 0);
+    EXPECT_EQ(counts.malloc_calls, 0);
+}
+
+// Handed to workers, the split casts allocate nothing either: the pool
+// started before the frames is all the threads and memory they take.
+TEST_P(AllocationTest, FramesOnWorkersAllocateNothing)
+{
+    worker_pool *pool = start_pool(4);
+    ASSERT_NE(pool, nullptr);
+    run->runner = pool_runner(pool);
+    const key_mask no_keys = 0;
+    // One frame first: under the sanitizers a thread's first job sets up
+    // the runtime's state for that thread, on the heap.
+    run->view = VIEW_EXACT;
+    step_frame(*run, frame->rows);
+    start_counting_allocations();
+    for (int f = 0; f < 60; f++) {
+        run->view = f % 2 ? VIEW_EXACT : VIEW_ERROR;
+        run->fill = f % 3 ? FILL_DEMO : FILL_SHARP;
+        step_frame(*run, frame->rows);
+        apply_keys(*run, no_keys);
+    }
+    const allocation_counts counts = stop_counting_allocations();
+    stop_pool(pool);
     EXPECT_EQ(counts.new_calls, 0);
     EXPECT_EQ(counts.malloc_calls, 0);
 }

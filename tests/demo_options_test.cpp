@@ -37,6 +37,7 @@ struct good_case {
     int fps, scale;
     long frames;
     bool aspect, help, version;
+    int threads = 0;  // 0: not given
 };
 
 const good_case good_cases[] = {
@@ -55,6 +56,9 @@ const good_case good_cases[] = {
     {"--frames 2000", 0, 1, 2000, false, false, false},
     {"--frames 2147483647", 0, 1, 2147483647, false, false, false},
     {"--aspect", 0, 1, 0, true, false, false},
+    {"--threads 1", 0, 1, 0, false, false, false, 1},
+    {"--threads 64", 0, 1, 0, false, false, false, 64},
+    {"--threads=04 --fps 70", 70, 1, 0, false, false, false, 4},
     {"--fps 70 --scale auto --aspect --frames 50", 70, SCALE_AUTO, 50, true, false, false},
     {"--frames 50 --scale 2 --fps 35", 35, 2, 50, false, false, false},
     // Unambiguous prefixes, as getopt_long takes them.
@@ -88,6 +92,7 @@ TEST_P(GoodCommandLine, GivesItsSettings)
     EXPECT_EQ(options.aspect, c.aspect) << c.line;
     EXPECT_EQ(options.help, c.help) << c.line;
     EXPECT_EQ(options.version, c.version) << c.line;
+    EXPECT_EQ(options.threads, c.threads) << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoOptions, GoodCommandLine, ::testing::ValuesIn(good_cases));
@@ -124,6 +129,12 @@ const bad_case bad_cases[] = {
     {"--frames 0", "--frames '0' is out of range: it takes 1 to 2147483647 (see --help)"},
     {"--frames 2147483648", "--frames '2147483648' is out of range: it takes 1 to 2147483647 (see --help)"},
     {"--frames -5", "--frames takes a whole number from 1 to 2147483647, not '-5' (see --help)"},
+    {"--threads 0", "--threads '0' is out of range: it takes 1 to 64 (see --help)"},
+    {"--threads 65", "--threads '65' is out of range: it takes 1 to 64 (see --help)"},
+    {"--threads -4", "--threads takes a whole number from 1 to 64, not '-4' (see --help)"},
+    {"--threads four", "--threads takes a whole number from 1 to 64, not 'four' (see --help)"},
+    {"--threads", "--threads needs a value (see --help)"},
+    {"--threads 2 --threads 2", "--threads is given twice (see --help)"},
     {"--aspect=yes", "--aspect takes no value (see --help)"},
     {"--help=1", "--help takes no value (see --help)"},
     {"--fps 70 --fps 60", "--fps is given twice (see --help)"},

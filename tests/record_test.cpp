@@ -690,6 +690,44 @@ TEST_F(recorder, gif_frames_keep_the_colours_of_their_view)
 }
 
 // The figures of the first 60 frames of the tunnel, pinned.
+// The split casts write the same bytes on any number of threads: the
+// exact and error views and the sharp fill in every scene, against one
+// thread (the frames other tests hold to the core's) and against the
+// default, the processors of the machine.
+TEST_F(recorder, frames_are_the_same_on_any_number_of_threads)
+{
+    struct picture_case {
+        const char *name;
+        std::vector<std::string> args;
+    };
+    const picture_case pictures[] = {
+        {"exact view", {"--view", "exact"}},
+        {"error view", {"--view", "error"}},
+        {"sharp fill", {"--fill", "sharp"}},
+        {"sharp fill's error view at T 4", {"--fill", "sharp", "--refine", "4", "--view", "error"}},
+    };
+    // Two frames of each scene, the sphere's last two from its start.
+    const std::vector<std::string> frames = {"--frames", "6", "--keys", "1:F2;3:F3", "--raw", "t.raw"};
+    for (const picture_case &p : pictures) {
+        SCOPED_TRACE(p.name);
+        std::vector<std::string> one = frames;
+        one.insert(one.end(), p.args.begin(), p.args.end());
+        std::vector<std::string> threads = one;
+        threads.insert(threads.end(), {"--threads", "1"});
+        ASSERT_EQ(run(threads), 0) << err;
+        const std::string serial = slurp(path("t.raw"));
+        ASSERT_EQ(serial.size(), 6 * FRAME_BYTES);
+        for (const char *count : {"4", "7", ""}) {
+            SCOPED_TRACE(count[0] ? count : "the default");
+            threads = one;
+            if (count[0])
+                threads.insert(threads.end(), {"--threads", count});
+            ASSERT_EQ(run(threads), 0) << err;
+            EXPECT_TRUE(slurp(path("t.raw")) == serial);
+        }
+    }
+}
+
 TEST_F(recorder, quality_of_the_tunnel_as_the_demo_starts)
 {
     ASSERT_EQ(run({"--frames", "60", "--quality"}), 0) << err;
@@ -924,6 +962,14 @@ const bad_case bad_cases[] = {
     {"refine None", {"--frames", "3", "--fill", "sharp", "--refine", "None", "--quality"}},
     {"refine without a value", {"--frames", "3", "--fill", "sharp", "--quality", "--refine"}},
     {"refine given twice", {"--frames", "3", "--fill", "sharp", "--refine", "8", "--refine", "8", "--quality"}},
+    {"no threads", {"--frames", "3", "--threads", "0", "--quality"},
+     "raylattice-record: --threads takes a whole number from 1 to 64, not '0' (see --help)\n"},
+    {"negative threads", {"--frames", "3", "--threads", "-2", "--quality"}},
+    {"threads not a number", {"--frames", "3", "--threads", "four", "--quality"}},
+    {"threads with a sign", {"--frames", "3", "--threads", "+4", "--quality"}},
+    {"too many threads", {"--frames", "3", "--threads", "65", "--quality"}},
+    {"threads without a value", {"--frames", "3", "--quality", "--threads"}},
+    {"threads given twice", {"--frames", "3", "--threads", "2", "--threads", "2", "--quality"}},
 };
 
 // One line of printable text, the argument shown at most 60 characters long.

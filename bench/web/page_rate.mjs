@@ -5,8 +5,9 @@
 // tests (build, say): its recorder, its page in tests/web/wasm/site and its
 // puppeteer-core.  Each run is the page's test mode in Debian's headless
 // Chromium, whose seconds count the frames' own work, beside
-// `raylattice-record --raw /dev/null`, once with the vector cast and once
-// with RAYLATTICE_VECTOR=off (the extended-precision code alone).  The
+// `raylattice-record --threads 1 --raw /dev/null` (one thread, as the page
+// has), once with the vector cast and once with RAYLATTICE_VECTOR=off (the
+// extended-precision code alone).  The
 // recorder is timed whole, less the time of a run of one frame, which
 // leaves its start-up and its reading of the options out as the page's
 // seconds leave out its loading.  The two take turns, REPEATS times
@@ -42,7 +43,7 @@ function recorderSeconds(options, vector) {
   const args = Object.entries(options).flatMap(([name, value]) => [`--${name}`, String(value)]);
   const env = { ...process.env, ...(vector ? {} : { RAYLATTICE_VECTOR: "off" }) };
   const start = process.hrtime.bigint();
-  execFileSync(recorder, [...args, "--raw", "/dev/null"], { env });
+  execFileSync(recorder, [...args, "--threads", "1", "--raw", "/dev/null"], { env });
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 

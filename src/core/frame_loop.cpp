@@ -59,7 +59,7 @@ long step_frame(run_state &run, uint8_t *const *rows)
     const scene_def &scene = *run.scene;
     const long rays = cast_lattice_picture(run, scene);
     if (run.view != VIEW_LATTICE || run.exact_every_frame)
-        cast_exact_view(scene, run.cam, run.grids.exact);
+        cast_exact_view(scene, run.cam, run.grids.exact, run.runner);
     compose_view(run, rows);
     return rays;
 }

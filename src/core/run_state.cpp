@@ -14,6 +14,7 @@ void start_run(run_state &run)
     run.threshold = DEFAULT_REFINE;
     run.exact_every_frame = false;
     run.keys_before = 0;
+    run.runner = SERIAL_RUNNER;
     // Cleared in place: a value-initialised copy would not fit a small
     // stack.  Column 320 and row 200 outside the lattice are never written,
     // and stay as cleared here.

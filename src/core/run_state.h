@@ -7,6 +7,7 @@
 #include "core/camera.h"
 #include "core/interp/sharp_fill.h"
 #include "core/keys.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 #include "core/scenes/scene_table.h"
 
@@ -44,10 +45,13 @@ struct run_state {
     bool exact_every_frame;
     // The keys down at the previous poll, for the once-per-press rule.
     key_mask keys_before;
+    // What carries out the frame's split work (the exact view's bands):
+    // SERIAL_RUNNER, or a front end's workers, set after start_run.
+    part_runner runner;
     frame_grids grids;
 };
 
 // A fresh run, in place: the camera at the start, speed 15, the tunnel,
 // the thumbnail on, the lattice view with the demo's fill at the default
-// T, no key down, the grids cleared.
+// T, no key down, the grids cleared, no workers (SERIAL_RUNNER).
 void start_run(run_state &run);

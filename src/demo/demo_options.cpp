@@ -10,6 +10,7 @@
 #include "cli/key_help.h"
 #include "cli/printable_arg.h"
 #include "cli/usage_error.h"
+#include "threads/worker_pool.h"
 
 // Room left around a --scale auto window for a title bar, borders and
 // panels: the desktop may be all the screen.
@@ -18,13 +19,14 @@ static const int DESKTOP_ROOM_Y = 80;
 
 // Long options only; their codes lie above every character so that
 // getopt_long's optopt tells them apart from an unknown short option.
-enum { OPT_FPS = 256, OPT_SCALE, OPT_FRAMES, OPT_ASPECT, OPT_HELP, OPT_VERSION };
+enum { OPT_FPS = 256, OPT_SCALE, OPT_FRAMES, OPT_ASPECT, OPT_THREADS, OPT_HELP, OPT_VERSION };
 
 static const struct option long_options[] = {
     {"fps", required_argument, nullptr, OPT_FPS},
     {"scale", required_argument, nullptr, OPT_SCALE},
     {"frames", required_argument, nullptr, OPT_FRAMES},
     {"aspect", no_argument, nullptr, OPT_ASPECT},
+    {"threads", required_argument, nullptr, OPT_THREADS},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -47,6 +49,7 @@ void print_demo_usage(FILE *out)
 {
     fprintf(out,
             "usage: raylattice [--fps N] [--scale N|auto] [--aspect] [--frames N]\n"
+            "                  [--threads N]\n"
             "       raylattice --help | --version\n"
             "\n"
             "Ray-casts a tunnel, a sphere or a floor and ceiling into a 320 x 200\n"
@@ -62,12 +65,15 @@ void print_demo_usage(FILE *out)
             "                  was made for: N*320 x N*240\n"
             "  --frames N      end after N frames, as if Esc was pressed then; with\n"
             "                  --fps 0 the frame rate printed is a benchmark\n"
+            "  --threads N     cast on N threads, 1 to %d (1: on the demo's own thread\n"
+            "                  alone); the frames are the same for every N (default:\n"
+            "                  the processors the demo may run on)\n"
             "  --help          this text\n"
             "  --version       the program's name, version and licence\n"
             "\n"
             "Keys, polled once per frame; a held key acts at every poll unless it acts\n"
             "once per press:\n",
-            MAX_FPS, MAX_SCALE);
+            MAX_FPS, MAX_SCALE, MAX_WORKERS);
     print_key_help(out, KEY_LABELS);
     fprintf(out,
             "\n"
@@ -206,7 +212,7 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
     options.version = request == ASKS_VERSION;
     if (request != ASKS_NOTHING)
         return true;
-    bool fps_given = false, scale_given = false, frames_given = false, aspect_given = false;
+    bool fps_given = false, scale_given = false, frames_given = false, aspect_given = false, threads_given = false;
     // optind 0 starts glibc's getopt afresh (the tests parse many command
     // lines in one process); opterr 0 leaves the messages to us.
     optind = 0;
@@ -234,6 +240,11 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
             if (!once(aspect_given, code, error))
                 return false;
             options.aspect = true;
+            break;
+        case OPT_THREADS:
+            if (!once(threads_given, code, error) || !number_option(code, optarg, 1, MAX_WORKERS, value, error))
+                return false;
+            options.threads = (int)value;
             break;
         case ':':
             error = usage_error(std::string("--") + option_name(optopt) + " needs a value");

@@ -16,6 +16,7 @@ struct demo_options {
     int scale;      // 1 to MAX_SCALE, or SCALE_AUTO
     long frames;    // the run ends after this many frames; 0 for no limit
     bool aspect;    // rows repeated for a 4:3 picture
+    int threads;    // --threads; 0 when not given (then default_workers())
     bool help, version;
 };
 

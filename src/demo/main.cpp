@@ -28,6 +28,7 @@
 #include "demo/save_frame.h"
 #include "demo/stop_signals.h"
 #include "demo/window_identity.h"
+#include "threads/worker_pool.h"
 
 static demo_options options;
 static int scale;               // the window is scale times the frame
@@ -132,6 +133,19 @@ static int chosen_scale()
 
 // The keyboard, the window and the frame buffers; 0, or the status of the
 // first step that failed, having said why.
+// The workers of the casts, started once the window is open.
+static worker_pool *workers;
+
+static int start_workers()
+{
+    const int threads = options.threads ? options.threads : default_workers();
+    workers = start_pool(threads);
+    if (workers)
+        return 0;
+    fprintf(stderr, "raylattice: cannot start %d threads\n", threads);
+    return 1;
+}
+
 static int open_display()
 {
     if (install_keyboard() != 0)
@@ -242,6 +256,7 @@ static std::string run_frames()
     static run_state run;
     static paused_loop loop;
     start_run(run);
+    run.runner = pool_runner(workers);
     start_paused_loop(loop);
     show_fill_title(run);
     load_palette(run.view);
@@ -302,6 +317,7 @@ static int flush_stdout(int status)
 // allegro_exit removes the keyboard, and with it the key events.
 static void shut_down()
 {
+    stop_pool(workers);
     if (window_picture)
         destroy_bitmap(window_picture);
     if (buffer)
@@ -339,7 +355,9 @@ int main(int argc, char **argv)
     if (allegro_init() != 0)
         return fail("cannot start the Allegro library (is an X display available?)");
     install_stop_signal_handlers();
-    const int status = open_display();
+    int status = open_display();
+    if (status == 0)
+        status = start_workers();
     const std::string summary = status == 0 ? run_frames() : "";
     shut_down();
     if (status != 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/printable_arg.h"
 #include "cli/usage_error.h"
 #include "cli/vector_setting.h"
 #include "core/composition.h"
@@ -18,6 +19,7 @@
 #include "record/key_script.h"
 #include "record/output_file.h"
 #include "record/picture.h"
+#include "record/picture_files.h"
 #include "record/png_output.h"
 #include "core/quality.h"
 #include "core/scenes/scene_table.h"
@@ -25,6 +27,7 @@
 #include "record/record_options.h"
 #include "record/signal_cleanup.h"
 #include "core/views.h"
+#include "threads/worker_pool.h"
 
 // Below this many frames a recording is over too soon to need a progress line.
 static const int PROGRESS_FROM = 500;
@@ -67,6 +70,13 @@ static void finish_stdout()
         fprintf(stderr, "raylattice-record: cannot write the standard output: %s\n", strerror(cause));
         exit(EXIT_RUN_FAILED);
     }
+}
+
+// A build without the picture writers says so before anything else.
+static void check_picture_files()
+{
+    if (options.output && !picture_files_built())
+        fail_usage("-o " + printable_arg(options.output) + ": this build writes no GIF or PNG files, only --raw");
 }
 
 // The frames the run shows: up to --frames, or fewer when ESC ends it.
@@ -199,10 +209,11 @@ static void print_quality()
 // The demo's frame loop, with the script in place of the keyboard and the
 // kept frames in place of the blit.  The exact view is cast only when the
 // view or the figures need it, and a frame only when something keeps it.
-static void record(int frames)
+static void record(int frames, const part_runner &runner)
 {
     static run_state run;
     start_run(run);
+    run.runner = runner;
     run.view = options.view;
     run.fill = options.fill;
     run.threshold = options.refine;
@@ -253,6 +264,7 @@ int main(int argc, char **argv)
         finish_stdout();
         return 0;
     }
+    check_picture_files();
     apply_vector_setting();
     const int frames = plan_recording();
     check_outputs(frames);
@@ -260,8 +272,12 @@ int main(int argc, char **argv)
     remove_temp_files_on_signal();
     open_outputs();
 
+    const int threads = options.threads ? options.threads : default_workers();
+    worker_pool *pool = start_pool(threads);
+    check(pool != nullptr, "cannot start " + std::to_string(threads) + " threads");
     show_progress = frames >= PROGRESS_FROM && isatty(STDERR_FILENO);
-    record(frames);
+    record(frames, pool_runner(pool));
+    stop_pool(pool);
     if (show_progress)
         fputs("\r\033[K", stderr);
     show_progress = false;

@@ -5,9 +5,16 @@
 #include "core/screen_colours.h"
 #include "png/indexed_png.h"
 #include "record/picture.h"
+#include "record/picture_files.h"
 #include "record/record_options.h"
 
 static_assert((int)MAX_PICTURE_SIDE <= (int)MAX_PNG_WIDTH, "the writer takes every picture --zoom makes");
+
+// Built with gif_output.cpp, always.
+bool picture_files_built()
+{
+    return true;
+}
 
 static void picture_row_of(int y, uint8_t *out, const void *)
 {

@@ -17,6 +17,7 @@
 #include "cli/usage_error.h"
 #include "cli/version_text.h"
 #include "core/raylattice.h"
+#include "threads/worker_pool.h"
 
 record_options options;
 
@@ -34,8 +35,8 @@ void print_usage(FILE *out)
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
             "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
             "       raylattice-record --frames N [--keys SCRIPT] --quality and/or --quality-frames\n"
-            "Every form takes --view V, --fill F [--refine T], --quality and\n"
-            "--quality-frames as well.\n"
+            "Every form takes --view V, --fill F [--refine T], --quality,\n"
+            "--quality-frames and --threads N as well.\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -85,12 +86,15 @@ void print_usage(FILE *out)
             "                   wrong_grey=55.8326%% p50=2 p90=11 p99=135 rays=1066': the\n"
             "                   frame's number, its scene, the figures of --quality for\n"
             "                   that frame alone and the rays its fill cast\n"
+            "  --threads N      cast on N threads, 1 to %d (1: on the program's own thread\n"
+            "                   alone); the frames are the same for every N (default: the\n"
+            "                   processors the program may run on)\n"
             "  --help, -h       this text\n"
             "  --version        the name, version and licence\n"
             "\n"
             "The keys of a script, and what each does in the demo; a key held over\n"
             "several frames acts at each unless it acts once per press:\n",
-            MAX_FRAMES, MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE);
+            MAX_FRAMES, MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE, MAX_WORKERS);
     print_key_help(out, KEY_SCRIPT_NAMES);
     fprintf(out,
             "\n"
@@ -216,6 +220,11 @@ static bool read_zoom(const char *name, const char *value, std::string &error)
 static bool read_delay(const char *name, const char *value, std::string &error)
 {
     return parse_number_option(name, value, 1, MAX_DELAY, options.delay, error);
+}
+
+static bool read_threads(const char *name, const char *value, std::string &error)
+{
+    return parse_number_option(name, value, 1, MAX_WORKERS, options.threads, error);
 }
 
 static bool read_crop(const char *, const char *value, std::string &error)
@@ -394,6 +403,7 @@ static const option_rule option_rules[] = {
     {"--refine", true, read_refine},
     {"--quality", false, read_quality},
     {"--quality-frames", false, read_quality_frames},
+    {"--threads", true, read_threads},
     {"--help", false, read_help},
     {"-h", false, read_help},
     {"--version", false, read_version},

@@ -28,6 +28,7 @@ struct record_options {
     int zoom;              // --zoom; 1 by default
     int delay;             // --delay in 1/100 s; 0 when not given (then 4)
     bool levels;           // --levels: one colour per grey level
+    int threads;           // --threads; 0 when not given (then default_workers())
     bool keys_given, from_given, crop_given, zoom_given;
     bool help;             // --help or -h
     bool version;          // --version

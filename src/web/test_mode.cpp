@@ -144,9 +144,16 @@ PAGE_EXPORT("test_batch_frames") int test_batch_frames()
 
 // Frame `frame` of the run into its picture of the batch, then the
 // script's keys after it.  Returns true when the frame is kept: from
-// --from on, every --every-th.
+// --from on, every --every-th.  A frame before --from is only stepped, as
+// the recorder steps it, so that a far frame (233,183 in the long-run
+// test) is reached in a second.
 PAGE_EXPORT("test_frame") bool test_frame(int frame)
 {
+    if (frame < options.from) {
+        skip_frame(run);
+        apply_keys(run, keys_at(frame));
+        return false;
+    }
     step_frame(run, batch_rows[frame % BATCH_FRAMES]);
     apply_keys(run, keys_at(frame));
     return frame >= options.from && (frame - options.from) % options.every == 0;

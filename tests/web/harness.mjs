@@ -1,8 +1,9 @@
-// What the browser tests share: the page served from the build by the
+// What the web tests share: the page served from the build by the
 // project's own server, Debian's headless Chromium driven through
-// puppeteer-core, and the native recorder's frames to hold the page's
-// against.  tests/web/CMakeLists.txt sets the paths in the environment.
-import { execFileSync } from "node:child_process";
+// puppeteer-core, the native recorder's frames to hold the page's
+// against, and both recorders, native and WASI, run side by side.
+// tests/web/CMakeLists.txt sets the paths in the environment.
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -105,6 +106,31 @@ export function recorderFrames(options) {
   const frames = [];
   for (let at = 0; at < raw.length; at += FRAME_BYTES) frames.push(raw.subarray(at, at + FRAME_BYTES));
   return frames;
+}
+
+// One run of the native recorder ("native") or of the WASI one through
+// scripts/wasm-record ("wasi") in `folder`, its output and status kept.
+export function recorder(side, args, folder, env = {}) {
+  const command = side === "native" ? setting("WEB_RECORDER") : setting("WEB_WASM_RECORD");
+  return spawnSync(command, args, {
+    cwd: folder,
+    env: { ...process.env, WEB_BUILD: setting("WEB_BUILD"), ...env },
+    maxBuffer: 1 << 30,
+  });
+}
+
+// Where two outputs part, in words a reader can act on: in raw frames,
+// the kept frame and pixel and how many of that frame's pixels differ.
+export function firstDifference(expected, got, raw) {
+  if (expected.length !== got.length) return `${expected.length} bytes expected, ${got.length} written`;
+  const first = expected.findIndex((byte, k) => byte !== got[k]);
+  if (!raw) return `first at byte ${first} of ${expected.length}`;
+  const frame = Math.floor(first / FRAME_BYTES);
+  const at = frame * FRAME_BYTES;
+  let pixels = 0;
+  for (let k = at; k < at + FRAME_BYTES; k++) if (expected[k] !== got[k]) pixels++;
+  const x = (first - at) % WIDTH, y = Math.floor((first - at) / WIDTH);
+  return `first in kept frame ${frame} at pixel (${x}, ${y}): ${pixels} pixels of that frame differ`;
 }
 
 // FNV-1a 64 as 16 lowercase hex digits, in two 32-bit halves: the prime

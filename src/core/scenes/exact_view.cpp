@@ -3,9 +3,38 @@
 
 #include "core/scenes/scenes.h"
 
-// k is formed once per view, as the casters form it once per lattice, so a
-// pixel on the lattice gets the lattice point's value.
-void cast_exact_view(const scene_def &scene, const camera &cam, coord_grid &out)
+// Columns are split in groups of 8, the vector cast's batch along a row,
+// so that no band leaves it a partial batch.
+enum { BAND_UNIT = 8, BAND_UNITS = VIEW_WIDTH / BAND_UNIT };
+static_assert(VIEW_WIDTH % BAND_UNIT == 0, "the view splits into whole groups of columns");
+
+// k is formed by each part as the casters form it once per lattice: the
+// same camera gives every part the same k, so a pixel on the lattice gets
+// the lattice point's value.
+void cast_exact_view_part(const scene_def &scene, const camera &cam, coord_grid &out, int part, int parts)
 {
-    cast_pixels(scene, cam, VIEW_PIXELS, out);
+    const int first = part_start(BAND_UNITS, part, parts) * BAND_UNIT;
+    const int end = part_start(BAND_UNITS, part + 1, parts) * BAND_UNIT;
+    if (end > first)
+        cast_pixels(scene, cam, pixel_set{first, 1, end - first, 0, 1, VIEW_HEIGHT}, out);
+}
+
+struct exact_view_job {
+    const scene_def *scene;
+    const camera *cam;
+    coord_grid *out;
+};
+
+static void run_exact_view_part(const void *job, int part, int parts)
+{
+    const exact_view_job &j = *static_cast<const exact_view_job *>(job);
+    cast_exact_view_part(*j.scene, *j.cam, *j.out, part, parts);
+}
+
+void cast_exact_view(const scene_def &scene, const camera &cam, coord_grid &out, const part_runner &runner)
+{
+    // One band alone without workers; with them a band per group, which
+    // the workers take as they come free (the sphere's misses cost little).
+    const exact_view_job job{&scene, &cam, &out};
+    run_parts(runner, part_job{run_exact_view_part, &job, runner.workers > 1 ? BAND_UNITS : 1});
 }

@@ -3,11 +3,18 @@
 #pragma once
 
 #include "core/camera.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 #include "core/scenes/scene_table.h"
 
 // Writes into out the u and v of view_ray(cam, x, y) for every visible
 // cell, x 0..319 and y 0..199, by the scene's surface test and the same
 // arithmetic as a lattice point of that scene.  Column 320 and row 200 are
-// not touched.
-void cast_exact_view(const scene_def &scene, const camera &cam, coord_grid &out);
+// not touched.  The runner's workers take bands of columns.
+void cast_exact_view(const scene_def &scene, const camera &cam, coord_grid &out,
+                     const part_runner &runner = SERIAL_RUNNER);
+
+// Part `part` of `parts` of the exact view: a band of whole columns, each
+// band a whole number of 8-column groups (the vector cast's batches), the
+// bands of all parts covering the view once.
+void cast_exact_view_part(const scene_def &scene, const camera &cam, coord_grid &out, int part, int parts);

@@ -1,0 +1,164 @@
+// The workers: every part of a job run exactly once and done when the job
+// returns, one pool serving many jobs of any size, a clean stop; and the
+// exact view's bands, which cover the view once for any split, giving the
+// serial frame on any number of workers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/part_runner.h"
+#include "core/scenes/exact_view.h"
+#include "core/scenes/scene_table.h"
+#include "test_support.h"
+#include "threads/worker_pool.h"
+
+namespace {
+
+// Each part adds 1 to its own slot, after enough work that a job
+// returning before its parts are done would leave slots at 0.
+struct counting_job {
+    std::vector<int> runs;
+    std::vector<int> seen_parts;
+};
+
+void count_part(const void *job, int part, int parts)
+{
+    counting_job &j = *const_cast<counting_job *>(static_cast<const counting_job *>(job));
+    volatile unsigned spin = 0;
+    for (int i = 0; i < 2000; i++)
+        spin += (unsigned)i;
+    j.runs[(size_t)part]++;
+    j.seen_parts[(size_t)part] = parts;
+}
+
+// Runs a job of `parts` parts through the runner; true when every part ran
+// exactly once and was told the job's number of parts.
+::testing::AssertionResult every_part_once(const part_runner &runner, int parts)
+{
+    counting_job job{std::vector<int>((size_t)parts), std::vector<int>((size_t)parts)};
+    run_parts(runner, part_job{count_part, &job, parts});
+    for (int p = 0; p < parts; p++)
+        if (job.runs[(size_t)p] != 1 || job.seen_parts[(size_t)p] != parts)
+            return ::testing::AssertionFailure()
+                   << "part " << p << " of " << parts << " ran " << job.runs[(size_t)p] << " times";
+    return ::testing::AssertionSuccess();
+}
+
+// The camera of frame n of a fresh run at speed 15.
+camera camera_at_frame(int n)
+{
+    camera cam = start_camera();
+    for (int i = 0; i <= n; i++)
+        step_camera(cam, 15);
+    return cam;
+}
+
+struct pool_deleter {
+    void operator()(worker_pool *pool) const { stop_pool(pool); }
+};
+typedef std::unique_ptr<worker_pool, pool_deleter> pool_handle;
+
+}  // namespace
+
+// Fewer parts than workers, none, one, many; on one pool job after job,
+// so that a thread waking late for one job cannot take a part of the next.
+TEST(WorkerPool, RunsEveryPartOnceJobAfterJob)
+{
+    const int part_counts[] = {0, 1, 2, 3, 7, 40, 200};
+    for (int workers : {1, 2, 4, 9}) {
+        SCOPED_TRACE(workers);
+        pool_handle pool(start_pool(workers));
+        ASSERT_NE(pool, nullptr);
+        const part_runner runner = pool_runner(pool.get());
+        EXPECT_EQ(runner.workers, workers);
+        for (int round = 0; round < 300; round++)
+            for (int parts : part_counts)
+                ASSERT_TRUE(every_part_once(runner, parts)) << "round " << round;
+    }
+}
+
+TEST(WorkerPool, SerialRunnerRunsThePartsInOrder)
+{
+    struct order_job {
+        int next = 0;
+        bool in_order = true;
+    } job;
+    run_parts(SERIAL_RUNNER, part_job{[](const void *j, int part, int) {
+                                          order_job &o = *const_cast<order_job *>(static_cast<const order_job *>(j));
+                                          o.in_order = o.in_order && part == o.next++;
+                                      },
+                                      &job, 50});
+    EXPECT_EQ(job.next, 50);
+    EXPECT_TRUE(job.in_order);
+}
+
+// Started and stopped again and again, with and without a job in between;
+// every thread joins, or the stop would hang.
+TEST(WorkerPool, StopsCleanlyAtAnyTime)
+{
+    for (int round = 0; round < 50; round++) {
+        worker_pool *pool = start_pool(1 + round % 8);
+        ASSERT_NE(pool, nullptr);
+        if (round % 2) {
+            EXPECT_TRUE(every_part_once(pool_runner(pool), 5));
+        }
+        stop_pool(pool);
+    }
+    stop_pool(nullptr);
+}
+
+TEST(WorkerPool, RefusesCountsOutsideItsRange)
+{
+    EXPECT_EQ(start_pool(0), nullptr);
+    EXPECT_EQ(start_pool(-1), nullptr);
+    EXPECT_EQ(start_pool(MAX_WORKERS + 1), nullptr);
+    pool_handle most(start_pool(MAX_WORKERS));
+    ASSERT_NE(most, nullptr);
+    EXPECT_TRUE(every_part_once(pool_runner(most.get()), 100));
+    const int workers = default_workers();
+    EXPECT_GE(workers, 1);
+    EXPECT_LE(workers, MAX_WORKERS);
+}
+
+// Split any way and run in any order, the bands write every visible cell
+// once and the cells the whole cast writes: 41 and 64 parts leave some
+// without a band.
+TEST(ExactViewBands, CoverTheViewOnceForAnySplit)
+{
+    std::unique_ptr<coord_grid> whole(new coord_grid), split(new coord_grid);
+    const camera cam = camera_at_frame(25);
+    for (const scene_def &scene : scene_table) {
+        SCOPED_TRACE(scene.name);
+        std::memset(whole.get(), 0xA5, sizeof *whole);
+        cast_exact_view(scene, cam, *whole);
+        for (int parts : {1, 2, 3, 7, 40, 41, 64}) {
+            SCOPED_TRACE(parts);
+            std::memset(split.get(), 0xA5, sizeof *split);
+            for (int part = parts - 1; part >= 0; part--)
+                cast_exact_view_part(scene, cam, *split, part, parts);
+            EXPECT_EQ(std::memcmp(whole.get(), split.get(), sizeof *whole), 0);
+        }
+    }
+}
+
+TEST(ExactViewBands, SameViewOnAnyNumberOfWorkers)
+{
+    std::unique_ptr<coord_grid> serial(new coord_grid), pooled(new coord_grid);
+    for (int workers : {2, 4, 7}) {
+        pool_handle pool(start_pool(workers));
+        ASSERT_NE(pool, nullptr);
+        for (int frame : {0, 60, 333}) {
+            const camera cam = camera_at_frame(frame);
+            for (const scene_def &scene : scene_table) {
+                SCOPED_TRACE(scene.name);
+                cast_exact_view(scene, cam, *serial);
+                cast_exact_view(scene, cam, *pooled, pool_runner(pool.get()));
+                EXPECT_EQ(std::memcmp(serial.get(), pooled.get(), sizeof *serial), 0)
+                    << workers << " workers, frame " << frame;
+            }
+        }
+    }
+}
