@@ -100,12 +100,48 @@ static inline int okay_bits(const okay &ok)
     return mask_bits(ok.wide) & ((int)wasm_i32x4_bitmask(ok.narrow[0]) | (int)wasm_i32x4_bitmask(ok.narrow[1]) << 4);
 }
 
-// A correctly rounded quotient (SIMD128 has no estimate): within u of 1/x
-// (relative) while 1/x is a normal double, 0 < x < 2^1022; infinite at 0.
-static inline lanes reciprocal_estimate(lanes x) { return div(all(1.0), x); }
+// Four doubles, two quarters, as the four floats nearest them (lanes 0
+// and 1 from a, 2 and 3 from b), and back: the floats' lanes 0 and 1 and 2
+// and 3 widened.
+static inline v128_t floats_of(v128_t a, v128_t b)
+{
+    return low_pairs(wasm_f32x4_demote_f64x2_zero(a), wasm_f32x4_demote_f64x2_zero(b));
+}
+static inline v128_t widened_low(v128_t f) { return wasm_f64x2_promote_low_f32x4(f); }
+static inline v128_t widened_high(v128_t f) { return wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(f, f, 2, 3, 0, 1)); }
 
-// Two correct roundings: within 2.1u of 1/sqrt(x) for 0 < x < 2^1022.
-static inline lanes inverse_sqrt_estimate(lanes x) { return div(all(1.0), vsqrt(x)); }
+// SIMD128 has no estimates; a float quotient takes half the time of the
+// double one and does four lanes at once.  1 / float(x), two roundings of
+// float: within 2^-22 of 1/x (relative) for 2^-126 <= x < 2^125, and for
+// smaller x as well while float(x) keeps 22 bits (x >= 2^-128), below
+// which the quotient is infinite (past the float range) or float(x) is 0.
+static inline lanes reciprocal_estimate(lanes x)
+{
+    lanes r;
+    for (int h = 0; h < 2; h++) {
+        const v128_t q = wasm_f32x4_div(wasm_f32x4_splat(1.0f), floats_of(x.q[2 * h], x.q[2 * h + 1]));
+        r.q[2 * h] = widened_low(q);
+        r.q[2 * h + 1] = widened_high(q);
+    }
+    return r;
+}
+
+// 1 / sqrt(float(x)) in float, three roundings: within 2^-22 of
+// 1/sqrt(x) for 2^-126 <= x < 2^127; infinite below, where float(x) loses
+// bits, as the AVX2 layer's estimate is.
+static inline lanes inverse_sqrt_estimate(lanes x)
+{
+    lanes r;
+    for (int h = 0; h < 2; h++) {
+        const v128_t f = floats_of(x.q[2 * h], x.q[2 * h + 1]);
+        const v128_t q = wasm_f32x4_div(wasm_f32x4_splat(1.0f), wasm_f32x4_sqrt(f));
+        const v128_t e = wasm_v128_bitselect(q, wasm_f32x4_splat(__builtin_inff()),
+                                             wasm_f32x4_ge(f, wasm_f32x4_splat(0x1p-126f)));
+        r.q[2 * h] = widened_low(e);
+        r.q[2 * h + 1] = widened_high(e);
+    }
+    return r;
+}
 
 // float(lo) widened, keeping in ok the lanes where lo and hi round to the
 // same float bit for bit (the sign of a zero included).
@@ -144,29 +180,30 @@ static inline lanes float_and_midpoints(lanes x, lanes &m_lo, lanes &m_hi)
     return f;
 }
 
-// The truncations toward zero of a quarter in the 32-bit lanes 0 and 1,
-// INT32_MIN for NaN and for everything outside (-2^31 - 1, 2^31), as
-// cvttpd2dq gives them (trunc_sat alone would give 0 for NaN and saturate).
-static inline v128_t truncate_or_min(v128_t x)
-{
-    const v128_t above_min = wasm_f64x2_gt(x, wasm_f64x2_splat(-2147483649.0));
-    const v128_t in_range = wasm_v128_and(above_min, wasm_f64x2_lt(x, wasm_f64x2_splat(2147483648.0)));
-    return wasm_v128_bitselect(wasm_i32x4_trunc_sat_f64x2_zero(x), wasm_i32x4_splat(INT32_MIN),
-                               narrowed(in_range, wasm_i64x2_splat(0)));
-}
-
 // The truncations toward zero of lo, keeping in ok the lanes where lo and
-// hi truncate alike and in range: two equal truncations count only when
-// they are not INT32_MIN.
+// hi truncate alike and in range, as cvttpd2dq decides it: its two
+// results count where they are equal and not INT32_MIN, the value it
+// gives for NaN and for everything outside (-2^31 - 1, 2^31).  That is,
+// where trunc(lo) = trunc(hi) and -2^31 < trunc(lo) < 2^31, decided in
+// doubles (NaN fails each test).  Such a whole number t is exact in
+// t + 1.5 * 2^52, whose low 32 bits are t modulo 2^32: one addition
+// instead of a saturating conversion.  The other lanes' values are never
+// stored.
 static inline ints truncations_agreeing(lanes lo, lanes hi, okay &ok)
 {
+    const v128_t above = wasm_f64x2_splat(-2147483648.0), below = wasm_f64x2_splat(2147483648.0);
+    const v128_t magic = wasm_f64x2_splat(0x1.8p52);
     ints t;
     for (int h = 0; h < 2; h++) {
-        const v128_t tlo = low_pairs(truncate_or_min(lo.q[2 * h]), truncate_or_min(lo.q[2 * h + 1]));
-        const v128_t thi = low_pairs(truncate_or_min(hi.q[2 * h]), truncate_or_min(hi.q[2 * h + 1]));
-        const v128_t good = wasm_v128_andnot(wasm_i32x4_eq(tlo, thi), wasm_i32x4_eq(tlo, wasm_i32x4_splat(INT32_MIN)));
-        ok.narrow[h] = wasm_v128_and(ok.narrow[h], good);
-        t.h[h] = tlo;
+        v128_t good[2], whole[2];
+        for (int k = 0; k < 2; k++) {
+            const v128_t tlo = wasm_f64x2_trunc(lo.q[2 * h + k]), thi = wasm_f64x2_trunc(hi.q[2 * h + k]);
+            const v128_t in_range = wasm_v128_and(wasm_f64x2_gt(tlo, above), wasm_f64x2_lt(tlo, below));
+            good[k] = wasm_v128_and(wasm_f64x2_eq(tlo, thi), in_range);
+            whole[k] = wasm_f64x2_add(tlo, magic);
+        }
+        ok.narrow[h] = wasm_v128_and(ok.narrow[h], narrowed(good[0], good[1]));
+        t.h[h] = narrowed(whole[0], whole[1]);
     }
     return t;
 }
