@@ -1,6 +1,7 @@
-// The casters' rays eight at a time in double precision (in the lanes of
+// The casters' rays a batch at a time in double precision, in the lanes of
 // the layer vector_math.h takes: AVX2 and FMA, for which this file alone is
-// built, or the portable ones).  Each value goes with a bound on its
+// built, the portable ones or SIMD128; LANES rays to a batch, eight but in
+// SIMD128, four.  Each value goes with a bound on its
 // distance from what the extended-precision code holds at the same step
 // (vector_math.h); a ray with any decision left open is cast again by that
 // code, so every cell is the one it would store.
@@ -24,15 +25,15 @@ void audit_reset()
         s = 1;
     audit_sink = nullptr;
 }
-static ray_record audit_rays[8];
+static ray_record audit_rays[LANES];
 
 lanes audit_decision(int decision, lanes v, lanes e, lanes W)
 {
-    double vs[8], es[8], ws[8];
+    double vs[LANES], es[LANES], ws[LANES];
     store(vs, v);
     store(es, e);
     store(ws, W);
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < LANES; i++)
         audit_rays[i].d[decision] = decision_record{true, vs[i], es[i], ws[i]};
     return mul(W, all(audit_scale[decision]));
 }
@@ -238,7 +239,7 @@ tex_coord exact_cell(const frame_constants &c, int x, int y)
 
 typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
 
-// Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
+// A batch's pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
 // and py; the lanes beyond n repeat the last.  Returns the rays cast
 // again by the extended-precision code.
 template <surface_cells surface>
@@ -250,10 +251,10 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
     const cells got = surface(c, r, ok, ok_hit);
     // A miss stores 0, 0.  A ray is cast again if a decision it needed was
     // left open.
-    alignas(16) uint32_t words[8];
+    alignas(16) uint32_t words[LANES];
     store_cells(words, got.hit, got.u, got.v);
     const int hit = mask_bits(got.hit);
-    const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & 0xFF;
+    const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & ((1 << LANES) - 1);
     int fallbacks = 0;
     for (int j = 0; j < n; j++) {
         tex_coord &cell = c.out->cell[x[j]][y[j]];
@@ -299,7 +300,7 @@ constexpr plane_table make_plane_table()
 
 constexpr plane_table plane_doubles = make_plane_table();
 
-enum { LATTICE_SLOTS = (LATTICE_RAYS + 7) / 8 * 8 };
+enum { LATTICE_SLOTS = (LATTICE_RAYS + LANES - 1) / LANES * LANES };
 
 struct lattice_table {
     int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
@@ -331,41 +332,41 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
     if (x_first == LATTICE_PIXELS.x_first && x_step == LATTICE_PIXELS.x_step &&
         x_count == LATTICE_PIXELS.x_count && y_first == LATTICE_PIXELS.y_first &&
         y_step == LATTICE_PIXELS.y_step && y_count == LATTICE_PIXELS.y_count) {
-        for (int i = 0; i < LATTICE_RAYS; i += 8)
+        for (int i = 0; i < LATTICE_RAYS; i += LANES)
             fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i,
-                                             LATTICE_RAYS - i < 8 ? LATTICE_RAYS - i : 8, load(lattice.px + i),
+                                             LATTICE_RAYS - i < LANES ? LATTICE_RAYS - i : LANES, load(lattice.px + i),
                                              load(lattice.py + i));
         return fallbacks;
     }
-    int x[8], y[8], n = 0;
-    if (x_step == 1 && x_count % 8 == 0) {
+    int x[LANES], y[LANES], n = 0;
+    if (x_step == 1 && x_count % LANES == 0) {
         for (int j = 0; j < y_count; j++) {
             const int row = y_first + j * y_step;
-            for (int i = 0; i < 8; i++)
+            for (int i = 0; i < LANES; i++)
                 y[i] = row;
-            for (int i = 0; i < x_count; i += 8) {
-                for (int k = 0; k < 8; k++)
+            for (int i = 0; i < x_count; i += LANES) {
+                for (int k = 0; k < LANES; k++)
                     x[k] = x_first + i + k;
-                fallbacks += cast_batch<surface>(c, x, y, 8, load(plane_doubles.x + x_first + i),
+                fallbacks += cast_batch<surface>(c, x, y, LANES, load(plane_doubles.x + x_first + i),
                                                  all(plane_doubles.y[row]));
             }
         }
         return fallbacks;
     }
-    alignas(32) double px[8], py[8];
+    alignas(32) double px[LANES], py[LANES];
     for (int j = 0; j < y_count; j++)
         for (int i = 0; i < x_count; i++) {
             x[n] = x_first + i * x_step;
             y[n] = y_first + j * y_step;
             px[n] = plane_doubles.x[x[n]];
             py[n] = plane_doubles.y[y[n]];
-            if (++n == 8) {
-                fallbacks += cast_batch<surface>(c, x, y, 8, load(px), load(py));
+            if (++n == LANES) {
+                fallbacks += cast_batch<surface>(c, x, y, LANES, load(px), load(py));
                 n = 0;
             }
         }
     if (n) {
-        for (int i = n; i < 8; i++) {
+        for (int i = n; i < LANES; i++) {
             x[i] = x[n - 1];
             y[i] = y[n - 1];
             px[i] = px[n - 1];

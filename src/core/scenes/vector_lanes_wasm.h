@@ -1,5 +1,5 @@
 // The vector cast's lanes in WebAssembly SIMD128 (clang --target=wasm32-wasi
-// -msimd128): eight doubles in four 128-bit values.  Each operation gives
+// -msimd128): four doubles in two 128-bit values.  Each operation gives
 // what the AVX2 layer's gives, lane for lane, except that mul_add rounds
 // twice: SIMD128 has no fused multiply-add (and the relaxed one may or may
 // not fuse).  Built with -ffp-contract=off like the rest of the core.
@@ -13,27 +13,31 @@
 
 namespace VECTOR_NS {
 
-// Four quarters of two doubles each; the four chains of one operation are
-// independent.
+// The rays of a batch: LANES doubles in PAIRS values of two; the chains
+// of one operation are independent.  Four rays to a batch, where AVX2 has
+// eight: a batch's values then fit the sixteen registers of an x86-64
+// browser far better (with eight, a third of the cast's instructions
+// moved values to and from the stack).
+enum { LANES = 4, PAIRS = LANES / 2, FOURS = LANES / 4 };
 struct lanes {
-    v128_t q[4];
+    v128_t q[PAIRS];
 };
 
-// The low 16 bits (and more) of eight truncations, four to a half.
+// The low 16 bits (and more) of the truncations, four to a value.
 struct ints {
-    v128_t h[2];
+    v128_t h[FOURS];
 };
 
 // Which lanes are still decided: the comparisons of doubles clear lanes of
 // wide, the float and integer decisions (in 32-bit lanes) lanes of narrow.
 struct okay {
     lanes wide;
-    v128_t narrow[2];
+    v128_t narrow[FOURS];
 };
 
 #define EACH(expr)                                                                                                     \
     lanes r;                                                                                                           \
-    for (int i = 0; i < 4; i++)                                                                                        \
+    for (int i = 0; i < PAIRS; i++)                                                                                    \
         r.q[i] = (expr);                                                                                               \
     return r
 
@@ -43,7 +47,7 @@ static inline lanes all_set() { EACH(wasm_i64x2_splat(-1)); }
 static inline lanes load(const double *p) { EACH(wasm_v128_load(p + 2 * i)); }
 static inline void store(double *p, lanes a)
 {
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < PAIRS; i++)
         wasm_v128_store(p + 2 * i, a.q[i]);
 }
 static inline lanes vabs(lanes x) { EACH(wasm_f64x2_abs(x.q[i])); }
@@ -78,7 +82,7 @@ static inline lanes to_float(lanes a) { EACH(wasm_f64x2_promote_low_f32x4(wasm_f
 static inline int mask_bits(lanes m)
 {
     int bits = 0;
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < PAIRS; i++)
         bits |= (int)wasm_i64x2_bitmask(m.q[i]) << 2 * i;
     return bits;
 }
@@ -91,13 +95,19 @@ static inline v128_t narrowed(v128_t m0, v128_t m1) { return wasm_i32x4_shuffle(
 static inline void keep(okay &ok, lanes condition) { ok.wide = lanes_and(ok.wide, condition); }
 static inline okay all_okay()
 {
-    const v128_t ones = wasm_i32x4_splat(-1);
-    return okay{all_set(), {ones, ones}};
+    okay ok;
+    ok.wide = all_set();
+    for (int h = 0; h < FOURS; h++)
+        ok.narrow[h] = wasm_i32x4_splat(-1);
+    return ok;
 }
 // The lanes decided throughout, one bit each.
 static inline int okay_bits(const okay &ok)
 {
-    return mask_bits(ok.wide) & ((int)wasm_i32x4_bitmask(ok.narrow[0]) | (int)wasm_i32x4_bitmask(ok.narrow[1]) << 4);
+    int narrow = 0;
+    for (int h = 0; h < FOURS; h++)
+        narrow |= (int)wasm_i32x4_bitmask(ok.narrow[h]) << 4 * h;
+    return mask_bits(ok.wide) & narrow;
 }
 
 // Four doubles, two quarters, as the four floats nearest them (lanes 0
@@ -118,7 +128,7 @@ static inline v128_t widened_high(v128_t f) { return wasm_f64x2_promote_low_f32x
 static inline lanes reciprocal_estimate(lanes x)
 {
     lanes r;
-    for (int h = 0; h < 2; h++) {
+    for (int h = 0; h < FOURS; h++) {
         const v128_t q = wasm_f32x4_div(wasm_f32x4_splat(1.0f), floats_of(x.q[2 * h], x.q[2 * h + 1]));
         r.q[2 * h] = widened_low(q);
         r.q[2 * h + 1] = widened_high(q);
@@ -132,7 +142,7 @@ static inline lanes reciprocal_estimate(lanes x)
 static inline lanes inverse_sqrt_estimate(lanes x)
 {
     lanes r;
-    for (int h = 0; h < 2; h++) {
+    for (int h = 0; h < FOURS; h++) {
         const v128_t f = floats_of(x.q[2 * h], x.q[2 * h + 1]);
         const v128_t q = wasm_f32x4_div(wasm_f32x4_splat(1.0f), wasm_f32x4_sqrt(f));
         const v128_t e = wasm_v128_bitselect(q, wasm_f32x4_splat(__builtin_inff()),
@@ -147,17 +157,17 @@ static inline lanes inverse_sqrt_estimate(lanes x)
 // same float bit for bit (the sign of a zero included).
 static inline lanes floats_agreeing(lanes lo, lanes hi, okay &ok)
 {
-    v128_t flo[4];
-    for (int i = 0; i < 4; i++)
+    v128_t flo[PAIRS];
+    for (int i = 0; i < PAIRS; i++)
         flo[i] = wasm_f32x4_demote_f64x2_zero(lo.q[i]);
-    for (int h = 0; h < 2; h++) {
+    for (int h = 0; h < FOURS; h++) {
         const v128_t fhi0 = wasm_f32x4_demote_f64x2_zero(hi.q[2 * h]);
         const v128_t fhi1 = wasm_f32x4_demote_f64x2_zero(hi.q[2 * h + 1]);
         const v128_t same = wasm_i32x4_eq(low_pairs(flo[2 * h], flo[2 * h + 1]), low_pairs(fhi0, fhi1));
         ok.narrow[h] = wasm_v128_and(ok.narrow[h], same);
     }
     lanes r;
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < PAIRS; i++)
         r.q[i] = wasm_f64x2_promote_low_f32x4(flo[i]);
     return r;
 }
@@ -169,7 +179,7 @@ static inline lanes float_and_midpoints(lanes x, lanes &m_lo, lanes &m_hi)
 {
     lanes f;
     const v128_t one = wasm_i32x4_splat(1), half = wasm_f64x2_splat(0.5);
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < PAIRS; i++) {
         const v128_t bits = wasm_f32x4_demote_f64x2_zero(x.q[i]);
         const v128_t below = wasm_f64x2_promote_low_f32x4(wasm_i32x4_sub(bits, one));
         const v128_t above = wasm_f64x2_promote_low_f32x4(wasm_i32x4_add(bits, one));
@@ -194,7 +204,7 @@ static inline ints truncations_agreeing(lanes lo, lanes hi, okay &ok)
     const v128_t above = wasm_f64x2_splat(-2147483648.0), below = wasm_f64x2_splat(2147483648.0);
     const v128_t magic = wasm_f64x2_splat(0x1.8p52);
     ints t;
-    for (int h = 0; h < 2; h++) {
+    for (int h = 0; h < FOURS; h++) {
         v128_t good[2], whole[2];
         for (int k = 0; k < 2; k++) {
             const v128_t tlo = wasm_f64x2_trunc(lo.q[2 * h + k]), thi = wasm_f64x2_trunc(hi.q[2 * h + k]);
@@ -208,12 +218,18 @@ static inline ints truncations_agreeing(lanes lo, lanes hi, okay &ok)
     return t;
 }
 
-static inline ints no_ints() { return ints{{wasm_i32x4_splat(0), wasm_i32x4_splat(0)}}; }
+static inline ints no_ints()
+{
+    ints t;
+    for (int h = 0; h < FOURS; h++)
+        t.h[h] = wasm_i32x4_splat(0);
+    return t;
+}
 
-// Eight cells packed as the grid holds them, u low, 0 for a miss.
+// The batch's cells packed as the grid holds them, u low, 0 for a miss.
 static inline void store_cells(uint32_t *words, lanes hit, ints u, ints v)
 {
-    for (int h = 0; h < 2; h++) {
+    for (int h = 0; h < FOURS; h++) {
         const v128_t hit32 = narrowed(hit.q[2 * h], hit.q[2 * h + 1]);
         const v128_t packed = wasm_v128_and(
             hit32, wasm_v128_or(wasm_v128_and(u.h[h], wasm_i32x4_splat(0xFFFF)), wasm_i32x4_shl(v.h[h], 16)));
