@@ -16,7 +16,8 @@ bool fill_and_compose_has_avx2()
 
 // Without AVX2 the two passes are as fast as a fused SSE2 version was
 // measured to be, so they are the fallback as they stand; in WebAssembly
-// they took twice as long as the fused SIMD128 code.
+// they took three times as long as the fused SIMD128 code (Node.js: 81
+// against 24 us a frame).
 void fill_and_compose(coord_grid &g, uint8_t *const *rows)
 {
 #if defined(__wasm_simd128__)

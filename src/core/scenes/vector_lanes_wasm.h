@@ -16,8 +16,10 @@ namespace VECTOR_NS {
 // The rays of a batch: LANES doubles in PAIRS values of two; the chains
 // of one operation are independent.  Four rays to a batch, where AVX2 has
 // eight: a batch's values then fit the sixteen registers of an x86-64
-// browser far better (with eight, a third of the cast's instructions
-// moved values to and from the stack).
+// browser better (with eight, 29 % of the cast's instructions as V8
+// compiles them moved values to and from the stack, 25 % with four; an
+// exact frame took 41 million instructions under Node.js, 34 million with
+// four).
 enum { LANES = 4, PAIRS = LANES / 2, FOURS = LANES / 4 };
 struct lanes {
     v128_t q[PAIRS];
