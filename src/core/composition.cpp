@@ -52,7 +52,7 @@ static void column_indices(const coord_grid &from, int x, int y, uint16_t index[
 // are contiguous in the column-major grid.  The 8 texels of each row are
 // gathered into one 64-bit word, pixel X in its low byte (the lowest
 // address on this little-endian machine), and stored at once.
-static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, int y)
+[[maybe_unused]] static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, int y)
 {
     uint64_t row_bytes[8] = {};
     for (int i = 0; i < 8; i++) {
@@ -62,7 +62,7 @@ static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, i
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texture.texel[index[2 * j]] << (8 * i);
 #else
-        // Without SSE2 (ARM64, WebAssembly) each cell's texel, as texel() forms it.
+        // Without SSE2 (ARM64) each cell's texel, as texel() forms it.
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texel(from.cell[X + i][y + j]) << (8 * i);
 #endif
@@ -73,7 +73,11 @@ static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, i
 
 void compose_grid(const coord_grid &from, uint8_t *const *rows)
 {
+#if defined(__wasm_simd128__)
+    compose_grid_simd128(from, rows);
+#else
     for (int y = 0; y < VIEW_HEIGHT; y += 8)
         for (int X = 0; X < VIEW_WIDTH; X += 8)
             compose_block(from, rows, X, y);
+#endif
 }

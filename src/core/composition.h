@@ -35,8 +35,10 @@ inline uint8_t texel(tex_coord c)
 }
 
 // Writes every pixel of the 320 x 200 frame, rows[y][x] being pixel (x, y),
-// from the visible cells of `from`.
+// from the visible cells of `from`.  In a WebAssembly build it is
+// compose_grid_simd128 (fill_and_compose_simd128.cpp, that build's only).
 void compose_grid(const coord_grid &from, uint8_t *const *rows);
+void compose_grid_simd128(const coord_grid &from, uint8_t *const *rows);
 
 // A put_dot that writes the thumbnail's dots straight into rows.
 inline auto dots_into(uint8_t *const *rows)

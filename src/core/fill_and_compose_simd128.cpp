@@ -103,10 +103,21 @@ void transpose(const v128_t (&indices)[8], v128_t (&rows)[4])
     rows[3] = wasm_i32x4_shuffle(left_bottom, right_bottom, 2, 6, 3, 7);
 }
 
+// The block's pixels from its columns' texel indices, two rows to a
+// value, one 8-byte store a row.
+void store_pixels(uint8_t *const *rows, int X, int Y, const v128_t (&indices)[8])
+{
+    v128_t pixels[4];
+    transpose(indices, pixels);
+    for (int p = 0; p < 4; p++) {
+        wasm_v128_store64_lane(rows[Y + 2 * p] + X, pixels[p], 0);
+        wasm_v128_store64_lane(rows[Y + 2 * p + 1] + X, pixels[p], 1);
+    }
+}
+
 // One block, column by column as interpolate_grid fills it: each column's
 // 8 cells are two 16-byte stores into the column-major grid, and the same
-// values give their 8 texel indices.  Then the block's pixels, two rows to
-// a value, go out as one 8-byte store a row.
+// values give their 8 texel indices.
 void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
     component_rows u = start_rows(g, X, Y, &tex_coord::u);
@@ -121,15 +132,28 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
         }
         indices[i] = wasm_u16x8_narrow_i32x4(half_indices[0], half_indices[1]);
     }
-    v128_t pixels[4];
-    transpose(indices, pixels);
-    for (int p = 0; p < 4; p++) {
-        wasm_v128_store64_lane(rows[Y + 2 * p] + X, pixels[p], 0);
-        wasm_v128_store64_lane(rows[Y + 2 * p + 1] + X, pixels[p], 1);
-    }
+    store_pixels(rows, X, Y, indices);
+}
+
+// The pixels of the block whose top-left pixel is (X, y) from the grid's
+// cells as they stand, as compose_grid forms them.
+void compose_block(const coord_grid &g, uint8_t *const *rows, int X, int y)
+{
+    v128_t indices[8];
+    for (int i = 0; i < 8; i++)
+        indices[i] = wasm_u16x8_narrow_i32x4(indices_of(wasm_v128_load(&g.cell[X + i][y])),
+                                             indices_of(wasm_v128_load(&g.cell[X + i][y + 4])));
+    store_pixels(rows, X, y, indices);
 }
 
 } // namespace
+
+void compose_grid_simd128(const coord_grid &g, uint8_t *const *rows)
+{
+    for (int y = 0; y < VIEW_HEIGHT; y += 8)
+        for (int X = 0; X < VIEW_WIDTH; X += 8)
+            compose_block(g, rows, X, y);
+}
 
 void fill_and_compose_simd128(coord_grid &g, uint8_t *const *rows)
 {
