@@ -30,6 +30,7 @@
 #include "core/scenes/surfaces.h"
 #include "core/scenes/vector_cast.h"
 #include "core/views.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -244,12 +245,12 @@ const size_t GRID_BYTES = VIEW_WIDTH * GRID_ROWS * sizeof(tex_coord);
 
 void memory_floor(benchmark::State &st)
 {
-    coord_grid &grid = run.grids.lattice;
+    tex_coord *const grid = run.grids.lattice.cell.values.data();
     uint8_t fill = 0;
     for (auto _ : st) {
-        std::memset(&grid, fill, GRID_BYTES);
+        std::memset(grid, fill, GRID_BYTES);
         benchmark::ClobberMemory();
-        const uint64_t *cells = reinterpret_cast<const uint64_t *>(&grid);
+        const uint64_t *cells = reinterpret_cast<const uint64_t *>(grid);
         uint64_t sum = 0;
         for (size_t i = 0; i < GRID_BYTES / 8; i++)
             sum ^= cells[i];
@@ -315,39 +316,6 @@ void register_benchmarks()
                 ->Iterations(PATH_FRAMES)
                 ->Unit(benchmark::kMicrosecond);
 }
-
-// Keeps the median real time of every benchmark (the single time when it
-// ran without repetitions) for the ratios.
-class median_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median_ns;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string name = r.run_name.function_name;
-            const double ns = r.GetAdjustedRealTime() * time_unit_ns(r.time_unit);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median_ns[name] = ns;
-            else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                median_ns[name] = ns;
-        }
-    }
-
-private:
-    static double time_unit_ns(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kSecond: return 1e9;
-        case benchmark::kMillisecond: return 1e6;
-        case benchmark::kMicrosecond: return 1e3;
-        default: return 1;
-        }
-    }
-};
 
 // One line per target: the measured ratio, the target, and whether it holds.
 void print_ratios(const std::map<std::string, double> &ns)

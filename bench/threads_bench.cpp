@@ -1,7 +1,8 @@
-// The split casts on 1 thread against more: the exact view (every pixel's
-// own ray, the exact and error views' cost) along each scene's camera
-// path, on a pool of N workers.  After the run the medians are set against
-// each other: how many times faster 4 workers cast than 1.
+// The split work on 1 thread against more: the exact view's cast (every
+// pixel's own ray, the exact and error views' cost) and the whole frames of
+// those views, along each scene's camera path, at resolution 1 and 4, on a
+// pool of N workers.  After the run the medians are set against each
+// other: how many times faster N workers draw than 1.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/vector_setting.h"
 #include "core/camera.h"
@@ -16,6 +18,7 @@
 #include "core/raylattice.h"
 #include "core/run_state.h"
 #include "core/scenes/exact_view.h"
+#include "median_reporter.h"
 #include "threads/worker_pool.h"
 
 namespace {
@@ -39,17 +42,32 @@ const scene_path paths[] = {
     {"planes", KEY_BIT_F3, 15, 0},
 };
 
-const int WORKER_COUNTS[] = {1, 2, 4, 8};
+const int RESOLUTIONS[] = {1, 4};
+const int CAST_WORKERS[] = {1, 2, 4, 8};
+const int FRAME_WORKERS[] = {1, 4};
+// The ratio held to its target: 4 workers against 1 at this resolution.
+const int TARGET_RESOLUTION = 4;
 
 run_state run;
+std::vector<uint8_t> frame;
+std::vector<uint8_t *> frame_rows;
 
-void start_path(const scene_path &path)
+void start_path(const scene_path &path, int resolution)
 {
-    start_run(run);
+    start_run(run, resolution);
+    set_shape(run, resolution, LATTICE_STEP);
     apply_keys(run, path.start_keys);
     run.speed = (uint8_t)path.speed;
     for (int n = 0; n < path.lead_in_frames; n++)
         step_camera(run.cam, run.speed);
+}
+
+void next_frame(const scene_path &path, int resolution, int &frames)
+{
+    if (++frames == PATH_FRAMES) {
+        start_path(path, resolution);
+        frames = 0;
+    }
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -60,18 +78,25 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 struct pool_deleter {
     void operator()(worker_pool *pool) const { stop_pool(pool); }
 };
+typedef std::unique_ptr<worker_pool, pool_deleter> pool_handle;
+
+// What one benchmark runs: a scene's path at a resolution on N workers.
+struct bench_case {
+    const scene_path *path;
+    int resolution, workers;
+};
 
 // The exact view cast alone, on the pool: only the cast is timed, by the
 // wall clock, as the frame waits for it.
-void exact_view(benchmark::State &st, const scene_path &path, int workers)
+void exact_view(benchmark::State &st, bench_case c)
 {
-    std::unique_ptr<worker_pool, pool_deleter> pool(start_pool(workers));
+    pool_handle pool(start_pool(c.workers));
     if (!pool) {
         st.SkipWithError("cannot start the threads");
         return;
     }
     const part_runner runner = pool_runner(pool.get());
-    start_path(path);
+    start_path(*c.path, c.resolution);
     int frames = 0;
     for (auto _ : st) {
         step_camera(run.cam, run.speed);
@@ -79,69 +104,114 @@ void exact_view(benchmark::State &st, const scene_path &path, int workers)
         cast_exact_view(*run.scene, run.cam, run.grids.exact, runner);
         st.SetIterationTime(seconds_since(t));
         benchmark::DoNotOptimize(run.grids.exact);
-        if (++frames == PATH_FRAMES) {
-            start_path(path);
-            frames = 0;
-        }
+        next_frame(*c.path, c.resolution, frames);
     }
 }
 
-std::string exact_view_name(const scene_path &path, int workers)
+// The whole frame of a view as the demo draws it, step_frame on the pool:
+// the lattice cast and fill, the exact view, the composition and the
+// thumbnail.
+void view_frame(benchmark::State &st, bench_case c, int view)
 {
-    return std::string("exact_view/") + path.name + "/threads:" + std::to_string(workers);
+    pool_handle pool(start_pool(c.workers));
+    if (!pool) {
+        st.SkipWithError("cannot start the threads");
+        return;
+    }
+    start_path(*c.path, c.resolution);
+    frame.assign((size_t)run.shape.width * run.shape.height, 0);
+    frame_rows.resize((size_t)run.shape.height);
+    for (int y = 0; y < run.shape.height; y++)
+        frame_rows[(size_t)y] = frame.data() + (size_t)y * run.shape.width;
+    int frames = 0;
+    for (auto _ : st) {
+        run.view = view;
+        run.runner = pool_runner(pool.get());
+        step_frame(run, frame_rows.data());
+        benchmark::DoNotOptimize(frame.data());
+        next_frame(*c.path, c.resolution, frames);
+    }
+}
+
+const char *const VIEW_NAMES[VIEW_COUNT] = {"lattice", "exact", "error"};
+
+std::string bench_name(const std::string &kind, const scene_path &path, int resolution, int workers)
+{
+    return kind + "/" + path.name + "/K:" + std::to_string(resolution) + "/threads:" + std::to_string(workers);
+}
+
+std::string cast_name(const scene_path &path, int resolution, int workers)
+{
+    return bench_name("exact_view_cast", path, resolution, workers);
+}
+
+std::string frame_name(int view, const scene_path &path, int resolution, int workers)
+{
+    return bench_name(std::string("frame/") + VIEW_NAMES[view], path, resolution, workers);
+}
+
+bool framed(const scene_path &path)
+{
+    return path.name == paths[0].name || path.name == paths[3].name;
 }
 
 void register_benchmarks()
 {
-    for (const scene_path &path : paths)
-        for (int workers : WORKER_COUNTS)
-            benchmark::RegisterBenchmark(exact_view_name(path, workers).c_str(), exact_view, path, workers)
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
+    for (int resolution : RESOLUTIONS)
+        for (const scene_path &path : paths)
+            for (int workers : CAST_WORKERS)
+                benchmark::RegisterBenchmark(cast_name(path, resolution, workers).c_str(), exact_view,
+                                             bench_case{&path, resolution, workers})
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMicrosecond);
+    // The whole frames in the tunnel and the planes.
+    for (int resolution : RESOLUTIONS)
+        for (int view : {VIEW_EXACT, VIEW_ERROR})
+            for (const scene_path &path : paths)
+                for (int workers : FRAME_WORKERS)
+                    if (framed(path))
+                        benchmark::RegisterBenchmark(frame_name(view, path, resolution, workers).c_str(),
+                                                     view_frame, bench_case{&path, resolution, workers}, view)
+                            ->UseRealTime()
+                            ->Unit(benchmark::kMicrosecond);
 }
 
-// Keeps the median real time of every benchmark (the single time when it
-// ran without repetitions) for the ratios.
-class median_reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> median_ns;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string name = r.run_name.function_name;
-            const double ns = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median_ns[name] = ns;
-            else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                median_ns[name] = ns;
-        }
+// One line of ratios: the time on 1 worker over the time on N; at the
+// target's resolution, against the target of 3 on 4.
+template <class Name>
+void print_speed_ups(const std::map<std::string, double> &ns, const std::string &what, const scene_path &path,
+                     int resolution, Name name)
+{
+    const std::string one = name(path, resolution, 1);
+    if (!ns.count(one))
+        return;
+    std::printf("  %-18s K %-2d %-15s", what.c_str(), resolution, path.name);
+    for (int workers : CAST_WORKERS) {
+        const std::string n = name(path, resolution, workers);
+        if (workers > 1 && ns.count(n))
+            std::printf("  %d: %5.2fx", workers, ns.at(one) / ns.at(n));
     }
-};
+    const std::string four = name(path, resolution, 4);
+    if (resolution == TARGET_RESOLUTION && ns.count(four)) {
+        const double ratio = ns.at(one) / ns.at(four);
+        std::printf("  (4: >= 3x)  %s", ratio >= 3 ? "met" : "MISSED");
+    }
+    std::printf("\n");
+}
 
 void print_ratios(const std::map<std::string, double> &ns)
 {
     std::printf("\nratios of medians, 1 thread / N threads (target in brackets)\n");
-    for (const scene_path &path : paths) {
-        const std::string one = exact_view_name(path, 1);
-        if (!ns.count(one))
-            continue;
-        std::printf("  exact view, %-15s", path.name);
-        for (int workers : WORKER_COUNTS) {
-            const std::string name = exact_view_name(path, workers);
-            if (workers > 1 && ns.count(name))
-                std::printf("  %d: %5.2fx", workers, ns.at(one) / ns.at(name));
-        }
-        const std::string four = exact_view_name(path, 4);
-        if (ns.count(four)) {
-            const double ratio = ns.at(one) / ns.at(four);
-            std::printf("  (4: >= 3x)  %s", ratio >= 3 ? "met" : "MISSED");
-        }
-        std::printf("\n");
-    }
+    for (int resolution : RESOLUTIONS)
+        for (const scene_path &path : paths)
+            print_speed_ups(ns, "exact view cast", path, resolution, cast_name);
+    for (int resolution : RESOLUTIONS)
+        for (int view : {VIEW_EXACT, VIEW_ERROR})
+            for (const scene_path &path : paths)
+                print_speed_ups(ns, std::string(VIEW_NAMES[view]) + " view frame", path, resolution,
+                                [view](const scene_path &p, int k, int workers) {
+                                    return frame_name(view, p, k, workers);
+                                });
 }
 
 } // namespace

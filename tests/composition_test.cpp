@@ -186,7 +186,7 @@ TEST_F(Composition, EachFrameOverwritesTheLast)
     fill_grid_randomly(5);
     compose_grid(grid, rows);
     draw_thumbnail_into_frame();
-    std::memset(&grid, 0, sizeof grid);
+    grid = coord_grid{};
     compose_grid(grid, rows);
     for (int y = 0; y < VIEW_HEIGHT; y++)
         for (int x = 0; x < VIEW_WIDTH; x++)

@@ -1,5 +1,6 @@
 // The demo's command line: every accepted form and the settings it gives,
-// every refused form and its message, and the --scale auto choice.
+// every refused form and its message, and the window --scale auto and
+// --resolution auto choose.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -37,7 +38,8 @@ struct good_case {
     int fps, scale;
     long frames;
     bool aspect, help, version;
-    int threads = 0;  // 0: not given
+    int threads = 0;     // 0: not given
+    int resolution = 1;
 };
 
 const good_case good_cases[] = {
@@ -59,6 +61,14 @@ const good_case good_cases[] = {
     {"--threads 1", 0, 1, 0, false, false, false, 1},
     {"--threads 64", 0, 1, 0, false, false, false, 64},
     {"--threads=04 --fps 70", 70, 1, 0, false, false, false, 4},
+    {"--resolution 1", 0, 1, 0, false, false, false, 0, 1},
+    {"--resolution 12", 0, 1, 0, false, false, false, 0, 12},
+    {"--resolution=6 --fps 70", 70, 1, 0, false, false, false, 0, 6},
+    {"--resolution auto", 0, 1, 0, false, false, false, 0, RESOLUTION_AUTO},
+    {"--resolution auto --aspect", 0, 1, 0, true, false, false, 0, RESOLUTION_AUTO},
+    {"--resolution 2 --scale 6", 0, 6, 0, false, false, false, 0, 2},  // 12 times: the largest window
+    {"--resolution 3 --scale auto", 0, SCALE_AUTO, 0, false, false, false, 0, 3},
+    {"--res 4", 0, 1, 0, false, false, false, 0, 4},
     {"--fps 70 --scale auto --aspect --frames 50", 70, SCALE_AUTO, 50, true, false, false},
     {"--frames 50 --scale 2 --fps 35", 35, 2, 50, false, false, false},
     // Unambiguous prefixes, as getopt_long takes them.
@@ -88,6 +98,7 @@ TEST_P(GoodCommandLine, GivesItsSettings)
     ASSERT_TRUE(parse(c.line, options, error)) << c.line << ": " << error;
     EXPECT_EQ(options.fps, c.fps) << c.line;
     EXPECT_EQ(options.scale, c.scale) << c.line;
+    EXPECT_EQ(options.resolution, c.resolution) << c.line;
     EXPECT_EQ(options.frames, c.frames) << c.line;
     EXPECT_EQ(options.aspect, c.aspect) << c.line;
     EXPECT_EQ(options.help, c.help) << c.line;
@@ -129,6 +140,16 @@ const bad_case bad_cases[] = {
     {"--frames 0", "--frames '0' is out of range: it takes 1 to 2147483647 (see --help)"},
     {"--frames 2147483648", "--frames '2147483648' is out of range: it takes 1 to 2147483647 (see --help)"},
     {"--frames -5", "--frames takes a whole number from 1 to 2147483647, not '-5' (see --help)"},
+    {"--resolution 0", "--resolution '0' is out of range: it takes 1 to 12 or 'auto' (see --help)"},
+    {"--resolution 13", "--resolution '13' is out of range: it takes 1 to 12 or 'auto' (see --help)"},
+    {"--resolution 1.5", "--resolution takes a whole number from 1 to 12 or 'auto', not '1.5' (see --help)"},
+    {"--resolution", "--resolution needs a value (see --help)"},
+    {"--resolution 2 --resolution 2", "--resolution is given twice (see --help)"},
+    {"--resolution auto --scale 2", "--resolution auto chooses the window's size at scale 1: it takes no --scale (see --help)"},
+    {"--scale auto --resolution auto", "--resolution auto chooses the window's size at scale 1: it takes no --scale (see --help)"},
+    {"--scale 1 --resolution auto", "--resolution auto chooses the window's size at scale 1: it takes no --scale (see --help)"},
+    {"--resolution 4 --scale 4", "--resolution 4 --scale 4 makes a 5120x3200 window, larger than the largest, 3840x2400 (see --help)"},
+    {"--resolution 12 --scale 2 --aspect", "--resolution 12 --scale 2 makes a 7680x5760 window, larger than the largest, 3840x2880 (see --help)"},
     {"--threads 0", "--threads '0' is out of range: it takes 1 to 64 (see --help)"},
     {"--threads 65", "--threads '65' is out of range: it takes 1 to 64 (see --help)"},
     {"--threads -4", "--threads takes a whole number from 1 to 64, not '-4' (see --help)"},
@@ -239,11 +260,53 @@ TEST(DemoOptions, FittingScaleLeavesRoomOnTheDesktop)
             << c.width << "x" << c.height << (c.aspect ? " with --aspect" : "");
 }
 
+// The window --resolution and --scale choose together: the resolution of
+// auto at scale 1 fits the desktop as --scale auto's window does, up to
+// 12; a scale of auto at a given resolution keeps the window within 12
+// times 320 x 200.
+struct window_case {
+    const char *options;
+    int desktop_width, desktop_height;  // 0 x 0: the desktop is not known
+    int resolution, scale;
+};
+
+const window_case window_cases[] = {
+    {"", 1920, 1080, 1, 1},
+    {"--scale auto", 1920, 1080, 1, 5},
+    {"--resolution auto", 1920, 1080, 5, 1},
+    {"--resolution auto", 1936, 1280, 6, 1},     // 1920x1200 with the room
+    {"--resolution auto", 1935, 1280, 5, 1},
+    {"--resolution auto --aspect", 1920, 1080, 4, 1},
+    {"--resolution auto", 7680, 4320, 12, 1},    // never beyond 12
+    {"--resolution auto", 640, 480, 1, 1},
+    {"--resolution auto", 0, 0, 1, 1},
+    {"--resolution 2 --scale auto", 1920, 1080, 2, 2},
+    {"--resolution 3 --scale auto", 7680, 4320, 3, 4},  // 12 times at most
+    {"--resolution 5 --scale auto", 1920, 1080, 5, 1},
+    {"--resolution 6 --scale auto", 1920, 1080, 6, 1},  // too large, and kept
+    {"--resolution 6", 1024, 768, 6, 1},
+    {"--scale auto", 0, 0, 1, 1},
+};
+
+TEST(DemoOptions, TheWindowFitsTheDesktopWhenAuto)
+{
+    for (const window_case &c : window_cases) {
+        demo_options options;
+        std::string error;
+        ASSERT_TRUE(parse(c.options, options, error)) << c.options << ": " << error;
+        int resolution = 0, scale = 0;
+        choose_window(options, c.desktop_width != 0, c.desktop_width, c.desktop_height, resolution, scale);
+        EXPECT_EQ(resolution, c.resolution) << c.options << " on " << c.desktop_width << "x" << c.desktop_height;
+        EXPECT_EQ(scale, c.scale) << c.options << " on " << c.desktop_width << "x" << c.desktop_height;
+    }
+}
+
 struct warning_case {
     int scale;
     bool aspect;
     int width, height;  // the desktop's
     const char *warning;
+    int resolution = 1;
 };
 
 // An explicit scale is kept whatever the desktop, with a warning when its
@@ -258,13 +321,17 @@ const warning_case warning_cases[] = {
     {5, true, 1920, 1080, "a 1600x1200 window (--scale 5 --aspect) does not fit the 1920x1080 desktop"},
     {6, false, 1919, 4000, "a 1920x1200 window (--scale 6) does not fit the 1919x4000 desktop"},
     {SCALE_AUTO, true, 0, 0, ""},  // auto has chosen a window that fits
+    {1, false, 1024, 768, "a 1920x1200 window (--resolution 6) does not fit the 1024x768 desktop", 6},
+    {2, true, 1024, 768, "a 1920x1440 window (--resolution 3 --scale 2 --aspect) does not fit the 1024x768 desktop", 3},
+    {1, false, 1920, 1200, "", 6},
+    {3, false, 0, 0, "", RESOLUTION_AUTO},
 };
 
 TEST(DemoOptions, ScaleWarningForAWindowLargerThanTheDesktop)
 {
     for (const warning_case &c : warning_cases)
-        EXPECT_EQ(scale_warning(c.scale, c.aspect, c.width, c.height), c.warning)
-            << "--scale " << c.scale << (c.aspect ? " --aspect" : "") << " on " << c.width << "x"
+        EXPECT_EQ(scale_warning(c.scale, c.aspect, c.width, c.height, c.resolution), c.warning)
+            << "--resolution " << c.resolution << " --scale " << c.scale << (c.aspect ? " --aspect" : "") << " on " << c.width << "x"
             << c.height;
 }
 

@@ -307,7 +307,7 @@ TEST_F(FrameLoop, EveryViewAndFillStepsTheSameRun)
             pictures[fill][view] = frame_hash(this->frame->rows);
             if (view == VIEW_LATTICE)
                 lattice[fill] = drawn->grids.lattice;
-            EXPECT_EQ(std::memcmp(&drawn->grids.lattice, &lattice[fill], sizeof(coord_grid)), 0)
+            EXPECT_TRUE(same_cells(drawn->grids.lattice, lattice[fill]))
                 << "fill " << fill << ", view " << view;
         }
     for (int view = 0; view < VIEW_COUNT; view++) {
@@ -343,11 +343,11 @@ TEST_F(FrameLoop, SceneSwitchRunsTheNewCasterNextFrame)
 
     // The same frame again, with the planes caster called directly.
     static coord_grid again;
-    std::memcpy(&again, &run->grids.lattice, sizeof again);
+    again = run->grids.lattice;
     step_camera(cam, run->speed);
     PLANES.cast(frame_of(PLANES, cam), LATTICE_PIXELS, again);
     interpolate_grid(again);
-    EXPECT_EQ(0, memcmp(&again, &run->grids.lattice, sizeof again));
+    EXPECT_TRUE(same_cells(again, run->grids.lattice));
 }
 
 TEST_F(FrameLoop, F2HeldKeepsCamZAtZeroWhileTheCameraSways)

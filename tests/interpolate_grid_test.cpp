@@ -25,9 +25,8 @@ protected:
     void fill_random(std::mt19937 &rng)
     {
         std::uniform_int_distribution<int> value(0, 65535);
-        for (auto &column : grid.cell)
-            for (auto &cell : column)
-                cell = tex_coord{(uint16_t)value(rng), (uint16_t)value(rng)};
+        for (tex_coord &cell : grid.cell.values)
+            cell = tex_coord{(uint16_t)value(rng), (uint16_t)value(rng)};
     }
 
     // Cell (X + i, Y + j): the bilinear value at fraction (i + 1) / 8
@@ -59,7 +58,7 @@ TEST_F(InterpolateGridTest, WorkedBlock)
     const int places[][2] = {{0, 0}, {152, 96}, {312, 192}};
     for (const auto &place : places)
         for (uint16_t tex_coord::*c : {&tex_coord::u, &tex_coord::v}) {
-            std::memset(&grid, 0, sizeof grid);
+            grid = coord_grid{};
             const int X = place[0], Y = place[1];
             set_corners(X, Y, c, corners);
             interpolate_grid(grid);
@@ -89,7 +88,7 @@ TEST_F(InterpolateGridTest, BlocksWithEqualRows)
 {
     for (const block_case &b : uniform_row_cases)
         for (uint16_t tex_coord::*c : {&tex_coord::u, &tex_coord::v}) {
-            std::memset(&grid, 0, sizeof grid);
+            grid = coord_grid{};
             set_corners(40, 40, c, b.corners);
             interpolate_grid(grid);
             for (int j = 0; j < 8; j++)

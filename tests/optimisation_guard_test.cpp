@@ -50,7 +50,7 @@ run_hashes run_script(const script &s)
         for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
             for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
                 fnv1a_words(h.lattice, &lattice.cell[x][y], sizeof(tex_coord));
-        fnv1a_words(h.grid, &run->grids.lattice, sizeof run->grids.lattice);
+        fnv1a_words(h.grid, grid_bytes(run->grids.lattice), grid_size(run->grids.lattice));
         fnv1a_words(h.frame, frame.pixels, sizeof frame.pixels);
         apply_keys(*run, keys_at(s.holds, n));
     }

@@ -219,14 +219,14 @@ TEST_F(PausedLoop, the_exact_grid_of_the_frame_shown_on_demand)
     poll("");
     poll("SPACE");
     run->exact_every_frame = true;
-    std::memset(&run->grids.exact, 0, sizeof run->grids.exact);
+    fill_grid(run->grids.exact, tex_coord{0, 0});
     draw_shown_again(*loop, *run, frame.rows);
     EXPECT_TRUE(shown() == recorded.frame(plain, 1));
     auto exact = fresh_run();
     for (int k = 0; k < 2; k++)
         step_camera(exact->cam, exact->speed);
     cast_exact_view(*exact->scene, exact->cam, exact->grids.exact);
-    EXPECT_EQ(std::memcmp(&exact->grids.exact, &run->grids.exact, sizeof exact->grids.exact), 0);
+    EXPECT_TRUE(same_cells(exact->grids.exact, run->grids.exact));
 }
 
 // F12 writes the frame shown, as the recorder writes that frame's PNG:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "core/frame_loop.h"
 #include "core/views.h"
@@ -70,6 +71,27 @@ TEST(SaveFrame, writes_the_frame_in_its_view_as_an_indexed_png)
                 EXPECT_EQ(png.colours[3 * c.entry[i] + j], c.rgb[i][j]) << "entry " << c.entry[i];
         EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), &frame.pixels[0][0]));
     }
+}
+
+// At resolution 2 the whole 640 x 400 frame, every row of it (a frame of
+// distinct rows, so that a row saved twice or cut short shows).
+TEST(SaveFrame, writes_the_whole_frame_at_its_resolution)
+{
+    temp_folder folder;
+    const int width = 2 * VIEW_WIDTH, height = 2 * VIEW_HEIGHT;
+    std::vector<uint8_t> pixels((size_t)width * height);
+    std::vector<const uint8_t *> rows;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++)
+            pixels[(size_t)y * width + x] = (uint8_t)(x + 3 * y);
+        rows.push_back(&pixels[(size_t)y * width]);
+    }
+    std::string saved, error;
+    ASSERT_TRUE(save_frame(folder.path, rows.data(), VIEW_LATTICE, 5, saved, error, 2)) << error;
+    const decoded_png png = read_png(folder / saved);
+    EXPECT_EQ(png.width, width);
+    EXPECT_EQ(png.height, height);
+    EXPECT_TRUE(png.pixels == pixels);
 }
 
 TEST(SaveFrame, never_replaces_a_file)

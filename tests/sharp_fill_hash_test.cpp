@@ -109,7 +109,7 @@ TEST_F(SharpFillHashTest, EveryCastPixelHoldsItsOwnRay)
         EXPECT_GT(rays, 1066) << v.scene.name;
         // The scene's own source casts the same rays to the same grid.
         EXPECT_EQ(sharp_fill(v.scene, cam, v.threshold, scratch, grid), rays) << v.scene.name;
-        EXPECT_EQ(std::memcmp(&logged, &grid, sizeof grid), 0) << v.scene.name;
+        EXPECT_TRUE(same_cells(logged, grid)) << v.scene.name;
         for (int x = 0; x < VIEW_WIDTH; x++)
             for (int y = 0; y < VIEW_HEIGHT; y++)
                 if (was_cast[x][y]) {

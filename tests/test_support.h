@@ -138,12 +138,27 @@ inline void fnv1a_words(uint64_t &hash, const void *bytes, size_t size)
     }
 }
 
-// Every cell of the grid, column 320 and row 200 included.
+// Every cell of the grid, its last column and row included.
 inline void fill_grid(coord_grid &grid, tex_coord value)
 {
-    for (auto &column : grid.cell)
-        for (auto &cell : column)
-            cell = value;
+    for (tex_coord &cell : grid.cell.values)
+        cell = value;
+}
+
+// A grid's cells as bytes, column by column, and two grids' cells compared.
+inline const void *grid_bytes(const coord_grid &g)
+{
+    return g.cell.values.data();
+}
+
+inline size_t grid_size(const coord_grid &g)
+{
+    return g.cell.values.size() * sizeof(tex_coord);
+}
+
+inline bool same_cells(const coord_grid &a, const coord_grid &b)
+{
+    return grid_size(a) == grid_size(b) && std::memcmp(grid_bytes(a), grid_bytes(b), grid_size(a)) == 0;
 }
 
 // One ray from one camera position and the u and v it must store.

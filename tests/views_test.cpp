@@ -102,9 +102,7 @@ TEST_F(ExactViewTest, WritesOnlyTheVisibleCellsOfItsGrid)
     coord_grid &exact = run->grids.exact;
     for (const scene_case &c : scenes) {
         start(c);
-        for (auto &column : exact.cell)
-            for (auto &cell : column)
-                cell = mark;
+        fill_grid(exact, mark);
         cast_exact_view(*run->scene, run->cam, exact);
         int marked_visible = 0, unmarked_edge = 0;
         for (int x = 0; x < GRID_COLUMNS; x++)
@@ -197,7 +195,7 @@ protected:
             for (const auto &row : frame->pixels)
                 for (uint8_t index : row)
                     h.largest_index = index > h.largest_index ? index : h.largest_index;
-            lattice.bytes(&run->grids.lattice, sizeof run->grids.lattice);
+            lattice.bytes(grid_bytes(run->grids.lattice), grid_size(run->grids.lattice));
             lattice.bytes(&run->cam, sizeof run->cam);
             const int settings[] = {run->speed, run->scene->id, run->thumbnail};
             lattice.bytes(settings, sizeof settings);

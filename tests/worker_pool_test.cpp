@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/frame_loop.h"
 #include "core/part_runner.h"
 #include "core/scenes/exact_view.h"
 #include "core/scenes/scene_table.h"
+#include "core/scenes/scenes.h"
 #include "test_support.h"
 #include "threads/worker_pool.h"
 
@@ -128,37 +130,74 @@ TEST(WorkerPool, RefusesCountsOutsideItsRange)
 // without a band.
 TEST(ExactViewBands, CoverTheViewOnceForAnySplit)
 {
-    std::unique_ptr<coord_grid> whole(new coord_grid), split(new coord_grid);
+    coord_grid whole, split;
     const camera cam = camera_at_frame(25);
     for (const scene_def &scene : scene_table) {
         SCOPED_TRACE(scene.name);
-        std::memset(whole.get(), 0xA5, sizeof *whole);
-        cast_exact_view(scene, cam, *whole);
+        fill_grid(whole, tex_coord{0xA5A5, 0xA5A5});
+        cast_exact_view(scene, cam, whole);
         for (int parts : {1, 2, 3, 7, 40, 41, 64}) {
             SCOPED_TRACE(parts);
-            std::memset(split.get(), 0xA5, sizeof *split);
+            fill_grid(split, tex_coord{0xA5A5, 0xA5A5});
             for (int part = parts - 1; part >= 0; part--)
-                cast_exact_view_part(scene, cam, *split, part, parts);
-            EXPECT_EQ(std::memcmp(whole.get(), split.get(), sizeof *whole), 0);
+                cast_exact_view_part(scene, cam, split, part, parts);
+            EXPECT_TRUE(same_cells(whole, split));
         }
     }
 }
 
-TEST(ExactViewBands, SameViewOnAnyNumberOfWorkers)
+// The lattice too is split once it is large: at resolutions 2 and more,
+// and at every step, the workers' lattice is the calling thread's.
+TEST(LatticeBands, SameLatticeOnAnyNumberOfWorkers)
 {
-    std::unique_ptr<coord_grid> serial(new coord_grid), pooled(new coord_grid);
+    const frame_shape shapes[] = {make_shape(1, 8), make_shape(2, 8), make_shape(3, 4), make_shape(4, 16),
+                                  make_shape(2, 2)};
+    coord_grid serial, pooled;
+    const camera cam = camera_at_frame(40);
+    for (int workers : {3, 8}) {
+        pool_handle pool(start_pool(workers));
+        ASSERT_NE(pool, nullptr);
+        for (const frame_shape &shape : shapes)
+            for (const scene_def &scene : scene_table) {
+                SCOPED_TRACE(scene.name);
+                reshape_grid(serial, shape);
+                reshape_grid(pooled, shape);
+                fill_grid(pooled, tex_coord{0xA5A5, 0xA5A5});
+                fill_grid(serial, tex_coord{0xA5A5, 0xA5A5});
+                cast_lattice(scene, cam, serial);
+                cast_lattice(scene, cam, pooled, pool_runner(pool.get()));
+                EXPECT_TRUE(same_cells(serial, pooled))
+                    << workers << " workers, K " << shape.resolution << " S " << shape.step;
+            }
+    }
+}
+
+// Whole frames of the exact and error views, cast and composed by the
+// workers, against the same frames on the calling thread alone.
+TEST(ExactViewBands, SameFramesOnAnyNumberOfWorkers)
+{
+    std::unique_ptr<run_state> serial = fresh_run(), pooled = fresh_run();
+    std::unique_ptr<test_frame> one(new test_frame), many(new test_frame);
     for (int workers : {2, 4, 7}) {
         pool_handle pool(start_pool(workers));
         ASSERT_NE(pool, nullptr);
-        for (int frame : {0, 60, 333}) {
-            const camera cam = camera_at_frame(frame);
-            for (const scene_def &scene : scene_table) {
+        for (const scene_def &scene : scene_table)
+            for (int view : {VIEW_EXACT, VIEW_ERROR}) {
                 SCOPED_TRACE(scene.name);
-                cast_exact_view(scene, cam, *serial);
-                cast_exact_view(scene, cam, *pooled, pool_runner(pool.get()));
-                EXPECT_EQ(std::memcmp(serial.get(), pooled.get(), sizeof *serial), 0)
-                    << workers << " workers, frame " << frame;
+                start_run(*serial);
+                start_run(*pooled);
+                pooled->runner = pool_runner(pool.get());
+                for (run_state *run : {serial.get(), pooled.get()}) {
+                    run->scene = &scene;
+                    run->view = view;
+                }
+                for (int frame = 0; frame < 3; frame++) {
+                    step_frame(*serial, one->rows);
+                    step_frame(*pooled, many->rows);
+                    ASSERT_EQ(std::memcmp(one->pixels, many->pixels, sizeof one->pixels), 0)
+                        << workers << " workers, view " << view << ", frame " << frame;
+                    EXPECT_TRUE(same_cells(serial->grids.exact, pooled->grids.exact));
+                }
             }
-        }
     }
 }

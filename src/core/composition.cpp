@@ -37,10 +37,10 @@ constexpr palette grey_palette = make_grey_palette();
 // changing nothing modulo 2^16.  The indices are stored and read back one
 // by one, which costs fewer operations than taking them out of the lanes.
 #if defined(__SSE2__)
-static void column_indices(const coord_grid &from, int x, int y, uint16_t index[16])
+static void column_indices(const tex_coord *column, uint16_t index[16])
 {
     const __m128i weights = _mm_set1_epi32(256 << 16 | 1);
-    const __m128i *cells = reinterpret_cast<const __m128i *>(&from.cell[x][y]);
+    const __m128i *cells = reinterpret_cast<const __m128i *>(column);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(index),
                      _mm_madd_epi16(_mm_loadu_si128(cells), weights));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(index + 8),
@@ -49,35 +49,60 @@ static void column_indices(const coord_grid &from, int x, int y, uint16_t index[
 #endif
 
 // Pixels X..X+7 of rows y..y+7, column by column: the 8 cells of a column
-// are contiguous in the column-major grid.  The 8 texels of each row are
+// are contiguous in the column-major grid, `column` pointing at cell (X, y)
+// and the next column `stride` cells on.  The 8 texels of each row are
 // gathered into one 64-bit word, pixel X in its low byte (the lowest
 // address on this little-endian machine), and stored at once.
-[[maybe_unused]] static void compose_block(const coord_grid &from, uint8_t *const *rows, int X, int y)
+static void compose_block(const tex_coord *column, int stride, uint8_t *const *rows, int X, int y)
 {
+#if defined(__wasm_simd128__)
+    compose_block_simd128(column, stride, rows, X, y);
+#else
     uint64_t row_bytes[8] = {};
-    for (int i = 0; i < 8; i++) {
+    for (int i = 0; i < 8; i++, column += stride) {
 #if defined(__SSE2__)
         uint16_t index[16];
-        column_indices(from, X + i, y, index);
+        column_indices(column, index);
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texture.texel[index[2 * j]] << (8 * i);
 #else
         // Without SSE2 (ARM64) each cell's texel, as texel() forms it.
         for (int j = 0; j < 8; j++)
-            row_bytes[j] |= (uint64_t)texel(from.cell[X + i][y + j]) << (8 * i);
+            row_bytes[j] |= (uint64_t)texel(column[j]) << (8 * i);
 #endif
     }
     for (int j = 0; j < 8; j++)
         std::memcpy(rows[y + j] + X, &row_bytes[j], sizeof row_bytes[j]);
+#endif
 }
 
-void compose_grid(const coord_grid &from, uint8_t *const *rows)
+// Rows first to end - 1, a multiple of 8 apart.  320K and 200K are
+// multiples of 8: the blocks cover the frame.  The cells' address and
+// stride are taken once: the byte stores of the frame could be any
+// memory, the grid's own pointer and size included.
+static void compose_rows(const coord_grid &from, uint8_t *const *rows, int first, int end)
 {
-#if defined(__wasm_simd128__)
-    compose_grid_simd128(from, rows);
-#else
-    for (int y = 0; y < VIEW_HEIGHT; y += 8)
-        for (int X = 0; X < VIEW_WIDTH; X += 8)
-            compose_block(from, rows, X, y);
-#endif
+    const int width = from.shape.width, stride = from.cell.rows;
+    const tex_coord *const cells = from.cell[0];
+    for (int y = first; y < end; y += 8)
+        for (int X = 0; X < width; X += 8)
+            compose_block(cells + (size_t)X * stride + y, stride, rows, X, y);
+}
+
+struct compose_job {
+    const coord_grid *from;
+    uint8_t *const *rows;
+};
+
+static void compose_part(const void *job, int part, int parts)
+{
+    const compose_job &j = *static_cast<const compose_job *>(job);
+    const int groups = j.from->shape.height / 8;
+    compose_rows(*j.from, j.rows, part_start(groups, part, parts) * 8, part_start(groups, part + 1, parts) * 8);
+}
+
+void compose_grid(const coord_grid &from, uint8_t *const *rows, const part_runner &runner)
+{
+    const compose_job job{&from, rows};
+    run_parts(runner, part_job{compose_part, &job, runner.workers > 1 ? runner.workers : 1});
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 
 // texel[row * 256 + column] = row XOR column; a constant table, built by
@@ -34,11 +35,16 @@ inline uint8_t texel(tex_coord c)
     return texture.texel[index];
 }
 
-// Writes every pixel of the 320 x 200 frame, rows[y][x] being pixel (x, y),
-// from the visible cells of `from`.  In a WebAssembly build it is
-// compose_grid_simd128 (fill_and_compose_simd128.cpp, that build's only).
-void compose_grid(const coord_grid &from, uint8_t *const *rows);
-void compose_grid_simd128(const coord_grid &from, uint8_t *const *rows);
+// Writes every pixel of the frame of from's shape, rows[y][x] being pixel
+// (x, y), from the visible cells of `from`.  The runner's workers take
+// bands of 8 whole rows, so that no two write into one row.
+void compose_grid(const coord_grid &from, uint8_t *const *rows, const part_runner &runner = SERIAL_RUNNER);
+
+// One 8 x 8 block of it in SIMD128 (fill_and_compose_simd128.cpp, the
+// WebAssembly build's only, where compose_grid takes it): pixels X..X+7 of
+// rows y..y+7 from the cells at column, cell (X, y), and each next column
+// stride cells on.
+void compose_block_simd128(const tex_coord *column, int stride, uint8_t *const *rows, int X, int y);
 
 // A put_dot that writes the thumbnail's dots straight into rows.
 inline auto dots_into(uint8_t *const *rows)
@@ -46,13 +52,14 @@ inline auto dots_into(uint8_t *const *rows)
     return [rows](int x, int y, int colour) { rows[y][x] = (uint8_t)colour; };
 }
 
-// The lattice thumbnail: dot (x / 8, y / 8) takes the texel of cell (x, y)
-// of `from` for the 40 x 25 lattice cells inside the view.
-// put_dot(x, y, colour) writes one pixel.
+// The lattice thumbnail, one dot per lattice ray inside the view: dot
+// (x / S, y / S) takes the texel of cell (x, y) of `from`, for the 40 x 25
+// such cells of the demo's frame.  put_dot(x, y, colour) writes one pixel.
 template <class PutDot>
 inline void draw_thumbnail_of(const coord_grid &from, PutDot put_dot)
 {
-    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-            put_dot(x / LATTICE_STEP, y / LATTICE_STEP, texel(from.cell[x][y]));
+    const frame_shape &s = from.shape;
+    for (int y = 0; y < s.height; y += s.step)
+        for (int x = 0; x < s.width; x += s.step)
+            put_dot(x >> s.step_shift, y >> s.step_shift, texel(from.cell[x][y]));
 }

@@ -21,14 +21,17 @@ bool fill_and_compose_has_avx2()
 void fill_and_compose(coord_grid &g, uint8_t *const *rows)
 {
 #if defined(__wasm_simd128__)
-    fill_and_compose_simd128(g, rows);
+    if (g.shape.step == 8) {
+        fill_and_compose_simd128(g, rows);
+        return;
+    }
 #else
     static const bool avx2 = fill_and_compose_has_avx2();
-    if (avx2) {
+    if (avx2 && g.shape.step == 8) {
         fill_and_compose_avx2(g, rows);
-    } else {
-        interpolate_grid(g);
-        compose_grid(g, rows);
+        return;
     }
 #endif
+    interpolate_grid(g);
+    compose_grid(g, rows);
 }

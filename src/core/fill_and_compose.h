@@ -10,16 +10,16 @@
 
 // Leaves every visible cell of g as interpolate_grid(g) does and every
 // pixel of rows (rows[y][x] is pixel (x, y)) as compose_grid(g, rows) then
-// would.  Runs the fused AVX2 code where the CPU has AVX2, the fused
-// SIMD128 code in a WebAssembly build, and elsewhere interpolate_grid and
-// compose_grid themselves.
+// would.  Runs the fused AVX2 code where the CPU has AVX2 and g's step is
+// 8, the fused SIMD128 code in a WebAssembly build where g's step is 8,
+// and otherwise interpolate_grid and compose_grid themselves.
 void fill_and_compose(coord_grid &g, uint8_t *const *rows);
 
 // The fused AVX2 code alone, for the tests and the benchmark; it may only
-// be called where fill_and_compose_has_avx2() is true.
+// be called where fill_and_compose_has_avx2() is true, on a grid of step 8.
 void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows);
 bool fill_and_compose_has_avx2();
 
 // The fused SIMD128 code (fill_and_compose_simd128.cpp), built into the
-// WebAssembly core alone.
+// WebAssembly core alone; on a grid of step 8.
 void fill_and_compose_simd128(coord_grid &g, uint8_t *const *rows);

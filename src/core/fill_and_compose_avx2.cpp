@@ -35,7 +35,7 @@ struct component_rows {
 
 component_rows start_rows(const coord_grid &g, int X, int Y, uint16_t tex_coord::*component)
 {
-    const block_steps s = block_steps_at(g, X, Y, component);
+    const block_steps s = block_steps_at(g, X, Y, 3, component);
     return component_rows{eight_rows(s.left, s.down_step), eight_rows(s.right_step, s.cross_step)};
 }
 
@@ -113,12 +113,16 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
     component_rows u = start_rows(g, X, Y, &tex_coord::u);
     component_rows v = start_rows(g, X, Y, &tex_coord::v);
+    // Taken once: the stores could otherwise be the grid's own pointer and
+    // size, and those be loaded again after each.
+    tex_coord *const column = &g.cell[X][Y];
+    const int stride = g.cell.rows;
     block_indices index;
     for (int p = 0; p < 4; p++) {
         __m256i two[2];
         for (int k = 0; k < 2; k++) {
             const __m256i cells = next_cells(u, v);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&g.cell[X + 2 * p + k][Y]), cells);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(column + (2 * p + k) * stride), cells);
             two[k] = indices_of(cells);
         }
         _mm256_store_si256(reinterpret_cast<__m256i *>(index.word[p]),
@@ -141,7 +145,8 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 
 void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
 {
-    for (int X = 0; X < VIEW_WIDTH; X += 8)
-        for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
+    const int width = g.shape.width, height = g.shape.height;
+    for (int X = 0; X < width; X += 8)
+        for (int Y = 0; Y < height; Y += 8)
             fill_and_compose_block(g, rows, X, Y);
 }

@@ -1,8 +1,9 @@
 // The fused fill and composition in WebAssembly SIMD128, the web page's:
 // the 8 rows of a block in two 128-bit values of four 32-bit lanes per
-// component.  Built only into the wasm32 core (with -msimd128), where
-// fill_and_compose() calls it; the bits are interpolate_grid's and
-// compose_grid's, as the AVX2 code's are.
+// component, on grids of step 8.  Built only into the wasm32 core (with
+// -msimd128), where fill_and_compose() calls it, and compose_grid its
+// block; the bits are interpolate_grid's and compose_grid's, as the AVX2
+// code's are.
 //
 // WebAssembly has no gather, and its loads are what cost: the 64 texel
 // look-ups of a block, each with its index read back from memory, took
@@ -15,6 +16,7 @@
 // pixel against compose_grid's look-ups in the table.
 #include <wasm_simd128.h>
 
+#include "core/composition.h"
 #include "core/fill_and_compose.h"
 #include "core/interp/block_steps.h"
 #include "core/raylattice.h"
@@ -37,7 +39,7 @@ struct component_rows {
 
 component_rows start_rows(const coord_grid &g, int X, int Y, uint16_t tex_coord::*component)
 {
-    const block_steps s = block_steps_at(g, X, Y, component);
+    const block_steps s = block_steps_at(g, X, Y, 3, component);
     component_rows r;
     for (int h = 0; h < 2; h++) {
         r.value[h] = four_rows(row_start(s, 4 * h), s.down_step);
@@ -122,12 +124,16 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 {
     component_rows u = start_rows(g, X, Y, &tex_coord::u);
     component_rows v = start_rows(g, X, Y, &tex_coord::v);
+    // Taken once: the stores could otherwise be the grid's own pointer and
+    // size, and those be loaded again after each.
+    tex_coord *const column = &g.cell[X][Y];
+    const int stride = g.cell.rows;
     v128_t indices[8];    // column i's, rows 0..7 in 16-bit lanes
     for (int i = 0; i < 8; i++) {
         v128_t half_indices[2];
         for (int h = 0; h < 2; h++) {
             const v128_t cells = next_cells(u, v, h);
-            wasm_v128_store(&g.cell[X + i][Y + 4 * h], cells);
+            wasm_v128_store(column + i * stride + 4 * h, cells);
             half_indices[h] = indices_of(cells);
         }
         indices[i] = wasm_u16x8_narrow_i32x4(half_indices[0], half_indices[1]);
@@ -135,29 +141,20 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
     store_pixels(rows, X, Y, indices);
 }
 
-// The pixels of the block whose top-left pixel is (X, y) from the grid's
-// cells as they stand, as compose_grid forms them.
-void compose_block(const coord_grid &g, uint8_t *const *rows, int X, int y)
-{
-    v128_t indices[8];
-    for (int i = 0; i < 8; i++)
-        indices[i] = wasm_u16x8_narrow_i32x4(indices_of(wasm_v128_load(&g.cell[X + i][y])),
-                                             indices_of(wasm_v128_load(&g.cell[X + i][y + 4])));
-    store_pixels(rows, X, y, indices);
-}
-
 } // namespace
 
-void compose_grid_simd128(const coord_grid &g, uint8_t *const *rows)
+void compose_block_simd128(const tex_coord *column, int stride, uint8_t *const *rows, int X, int y)
 {
-    for (int y = 0; y < VIEW_HEIGHT; y += 8)
-        for (int X = 0; X < VIEW_WIDTH; X += 8)
-            compose_block(g, rows, X, y);
+    v128_t indices[8];
+    for (int i = 0; i < 8; i++, column += stride)
+        indices[i] = wasm_u16x8_narrow_i32x4(indices_of(wasm_v128_load(column)), indices_of(wasm_v128_load(column + 4)));
+    store_pixels(rows, X, y, indices);
 }
 
 void fill_and_compose_simd128(coord_grid &g, uint8_t *const *rows)
 {
-    for (int X = 0; X < VIEW_WIDTH; X += 8)
-        for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
+    const int width = g.shape.width, height = g.shape.height;
+    for (int X = 0; X < width; X += 8)
+        for (int Y = 0; Y < height; Y += 8)
             fill_and_compose_block(g, rows, X, Y);
 }

@@ -19,8 +19,8 @@ static long cast_lattice_picture(run_state &run, const scene_def &scene)
     frame_grids &g = run.grids;
     if (run.fill == FILL_SHARP)
         return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
-    cast_lattice(scene, run.cam, g.lattice);
-    return LATTICE_RAYS;
+    cast_lattice(scene, run.cam, g.lattice, run.runner);
+    return (long)run.shape.lattice_columns * run.shape.lattice_rows;
 }
 
 // The demo's fill of the lattice grid and the picture of the run's view.
@@ -42,11 +42,11 @@ static void compose_view(run_state &run, uint8_t *const *rows)
     if (demo_fill)
         interpolate_grid(g.lattice);
     if (run.view == VIEW_EXACT) {
-        compose_grid(g.exact, rows);
+        compose_grid(g.exact, rows, run.runner);
         if (run.thumbnail)
             draw_thumbnail_of(g.exact, dots_into(rows));
     } else {
-        compose_error_frame(g.lattice, g.exact, rows);
+        compose_error_frame(g.lattice, g.exact, rows, run.runner);
         if (run.thumbnail)
             draw_error_thumbnail(g.lattice, g.exact, dots_into(rows));
     }

@@ -16,15 +16,16 @@ void clear_quality(quality_totals &totals)
 
 void add_quality_frame(quality_totals &totals, const coord_grid &lattice, const coord_grid &exact)
 {
-    for (int x = 0; x < VIEW_WIDTH; x++)
-        for (int y = 0; y < VIEW_HEIGHT; y++) {
+    const int width = lattice.shape.width, height = lattice.shape.height;
+    for (int x = 0; x < width; x++)
+        for (int y = 0; y < height; y++) {
             const tex_coord l = lattice.cell[x][y], e = exact.cell[x][y];
             const uint8_t shown = texel(l), own = texel(e);
             totals.wrong_texel += shown != own;
             totals.wrong_grey += shown >> 2 != own >> 2;
             totals.pixels_with_error[coordinate_error(l, e)]++;
         }
-    totals.pixels += VIEW_WIDTH * VIEW_HEIGHT;
+    totals.pixels += (int64_t)width * height;
     totals.frames++;
 }
 

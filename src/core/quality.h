@@ -21,8 +21,8 @@ struct quality_totals {
 
 void clear_quality(quality_totals &totals);
 
-// Adds one frame: the 320 x 200 visible cells of the lattice picture's
-// grid against the exact cells of the same frame.
+// Adds one frame: the visible cells of the lattice picture's grid (320 x
+// 200 at resolution 1) against the exact cells of the same frame.
 void add_quality_frame(quality_totals &totals, const coord_grid &lattice, const coord_grid &exact);
 
 // The smallest e such that at least ceil(k / 100 * total) of the total

@@ -22,13 +22,13 @@ enum { FILL_DEMO, FILL_SHARP };
 // two at which every scene's picture is within its quality goal.
 enum { DEFAULT_REFINE = 32 };
 
-// The grids of a frame: about 2.8 MB, so a run_state lives in static
-// storage or on the heap.  Each starts on a cache line, wherever the run
-// lies, so that their rows fall on lines the same way in every run.
+// The grids of a frame, in the shape of the run's frame: about 44 bytes a
+// pixel, 2.8 MB for the demo's frame and 400 MB at resolution 12, taken
+// once when the run starts, for the largest resolution it may show.
 struct frame_grids {
-    alignas(64) coord_grid lattice;    // the lattice picture: cast, then filled
-    alignas(64) coord_grid exact;      // every pixel's own ray, when the view needs it
-    alignas(64) sharp_scratch sharp;   // the sharp fill's rays
+    coord_grid lattice;    // the lattice picture: cast, then filled
+    coord_grid exact;      // every pixel's own ray, when the view needs it
+    sharp_scratch sharp;   // the sharp fill's rays
 };
 
 struct run_state {
@@ -45,6 +45,11 @@ struct run_state {
     bool exact_every_frame;
     // The keys down at the previous poll, for the once-per-press rule.
     key_mask keys_before;
+    // The size of the frame: its resolution K and lattice step S, which F7
+    // and F8 change, and the largest K F7 goes to, which the front end
+    // sets when it starts the run (the grids have room for it).
+    frame_shape shape;
+    int max_resolution;
     // What carries out the frame's split work (the exact view's bands):
     // SERIAL_RUNNER, or a front end's workers, set after start_run.
     part_runner runner;
@@ -53,5 +58,12 @@ struct run_state {
 
 // A fresh run, in place: the camera at the start, speed 15, the tunnel,
 // the thumbnail on, the lattice view with the demo's fill at the default
-// T, no key down, the grids cleared, no workers (SERIAL_RUNNER).
-void start_run(run_state &run);
+// T, no key down, no workers (SERIAL_RUNNER), the demo's frame
+// (resolution 1, step 8), the grids cleared.  They are given room for
+// every shape up to max_resolution (1 to 12) at any step, taken now if
+// the run has not had it before.
+void start_run(run_state &run, int max_resolution = 1);
+
+// The frame at resolution K and step S (valid_resolution, valid_step),
+// its grids cleared; allocates nothing for K up to run.max_resolution.
+void set_shape(run_state &run, int resolution, int step);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/composition.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 
 // The error view's colour indices, from no error to a large one.
@@ -47,15 +48,19 @@ inline int error_class(tex_coord lattice, tex_coord exact)
     return e < 8 ? ERROR_MEDIUM : ERROR_FAR;
 }
 
-// Pixel (x, y) takes the error class of cell (x, y) of the two grids.
-void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows);
+// Pixel (x, y) takes the error class of cell (x, y) of the two grids, of
+// one shape; the runner's workers take bands of whole rows.
+void compose_error_frame(const coord_grid &lattice, const coord_grid &exact, uint8_t *const *rows,
+                         const part_runner &runner = SERIAL_RUNNER);
 
 // The error view's thumbnail: dot (i, j) is the error class of pixel
-// (8i, 8j), the lattice point's own cell after the interpolation.
+// (Si, Sj), the lattice point's own cell after the interpolation, S being
+// the lattice grid's step.
 template <class PutDot>
 inline void draw_error_thumbnail(const coord_grid &lattice, const coord_grid &exact, PutDot put_dot)
 {
-    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-            put_dot(x / LATTICE_STEP, y / LATTICE_STEP, error_class(lattice.cell[x][y], exact.cell[x][y]));
+    const frame_shape &s = lattice.shape;
+    for (int y = 0; y < s.height; y += s.step)
+        for (int x = 0; x < s.width; x += s.step)
+            put_dot(x >> s.step_shift, y >> s.step_shift, error_class(lattice.cell[x][y], exact.cell[x][y]));
 }

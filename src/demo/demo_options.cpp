@@ -19,11 +19,12 @@ static const int DESKTOP_ROOM_Y = 80;
 
 // Long options only; their codes lie above every character so that
 // getopt_long's optopt tells them apart from an unknown short option.
-enum { OPT_FPS = 256, OPT_SCALE, OPT_FRAMES, OPT_ASPECT, OPT_THREADS, OPT_HELP, OPT_VERSION };
+enum { OPT_FPS = 256, OPT_SCALE, OPT_RESOLUTION, OPT_FRAMES, OPT_ASPECT, OPT_THREADS, OPT_HELP, OPT_VERSION };
 
 static const struct option long_options[] = {
     {"fps", required_argument, nullptr, OPT_FPS},
     {"scale", required_argument, nullptr, OPT_SCALE},
+    {"resolution", required_argument, nullptr, OPT_RESOLUTION},
     {"frames", required_argument, nullptr, OPT_FRAMES},
     {"aspect", no_argument, nullptr, OPT_ASPECT},
     {"threads", required_argument, nullptr, OPT_THREADS},
@@ -42,14 +43,15 @@ demo_options default_demo_options()
 {
     demo_options options{};
     options.scale = 1;
+    options.resolution = 1;
     return options;
 }
 
 void print_demo_usage(FILE *out)
 {
     fprintf(out,
-            "usage: raylattice [--fps N] [--scale N|auto] [--aspect] [--frames N]\n"
-            "                  [--threads N]\n"
+            "usage: raylattice [--fps N] [--scale N|auto] [--resolution K|auto]\n"
+            "                  [--aspect] [--frames N] [--threads N]\n"
             "       raylattice --help | --version\n"
             "\n"
             "Ray-casts a tunnel, a sphere or a floor and ceiling into a 320 x 200\n"
@@ -61,6 +63,12 @@ void print_demo_usage(FILE *out)
             "  --scale N|auto  a window N times as wide and as high, N from 1 to %d,\n"
             "                  each pixel an N x N square; auto takes the largest that\n"
             "                  fits the desktop (default 1)\n"
+            "  --resolution K|auto\n"
+            "                  cast the frame at K times 320 x 200, K from 1 to %d,\n"
+            "                  the same picture in more pixels; the window is the\n"
+            "                  frame times the scale, at most %d times 320 x 200;\n"
+            "                  auto takes the largest K that fits the desktop at\n"
+            "                  scale 1 (default 1)\n"
             "  --aspect        repeat rows for the 4:3 picture of the screens the demo\n"
             "                  was made for: N*320 x N*240\n"
             "  --frames N      end after N frames, as if Esc was pressed then; with\n"
@@ -73,7 +81,7 @@ void print_demo_usage(FILE *out)
             "\n"
             "Keys, polled once per frame; a held key acts at every poll unless it acts\n"
             "once per press:\n",
-            MAX_FPS, MAX_SCALE, MAX_WORKERS);
+            MAX_FPS, MAX_SCALE, MAX_RESOLUTION, MAX_WINDOW_FACTOR, MAX_WORKERS);
     print_key_help(out, KEY_LABELS);
     fprintf(out,
             "\n"
@@ -140,27 +148,52 @@ static bool number_option(int code, const char *text, long low, long high, long 
     return false;
 }
 
-static bool scale_option(const char *text, int &scale, std::string &error)
+// --scale and --resolution: 1 to `high`, or "auto" for 0.
+static bool number_or_auto_option(int code, const char *text, int high, int &value, std::string &error)
 {
     if (strcmp(text, "auto") == 0) {
-        scale = SCALE_AUTO;
+        value = 0;
         return true;
     }
-    long value;
-    switch (read_number(text, 1, MAX_SCALE, value)) {
+    const std::string name = std::string("--") + option_name(code);
+    long number;
+    switch (read_number(text, 1, high, number)) {
     case NUMBER_OK:
-        scale = (int)value;
+        value = (int)number;
         return true;
     case NUMBER_MALFORMED:
-        error = usage_error("--scale takes a whole number from 1 to " + std::to_string(MAX_SCALE) +
-                         " or 'auto', not " + quoted(text));
+        error = usage_error(name + " takes a whole number from 1 to " + std::to_string(high) + " or 'auto', not " +
+                            quoted(text));
         return false;
     case NUMBER_OUT_OF_RANGE:
         break;
     }
-    error = usage_error("--scale " + quoted(text) + " is out of range: it takes 1 to " +
-                     std::to_string(MAX_SCALE) + " or 'auto'");
+    error = usage_error(name + " " + quoted(text) + " is out of range: it takes 1 to " + std::to_string(high) +
+                        " or 'auto'");
     return false;
+}
+
+static std::string window_size_text(int factor, bool aspect)
+{
+    return std::to_string(window_width(factor)) + "x" + std::to_string(window_height(factor, aspect));
+}
+
+// What the options ask of the window together, once each is valid alone.
+static bool window_options_agree(const demo_options &options, bool scale_given, std::string &error)
+{
+    if (options.resolution == RESOLUTION_AUTO && scale_given) {
+        error = usage_error("--resolution auto chooses the window's size at scale 1: it takes no --scale");
+        return false;
+    }
+    const int factor = options.resolution * options.scale;
+    if (factor > MAX_WINDOW_FACTOR) {
+        error = usage_error("--resolution " + std::to_string(options.resolution) + " --scale " +
+                            std::to_string(options.scale) + " makes a " + window_size_text(factor, options.aspect) +
+                            " window, larger than the largest, " +
+                            window_size_text(MAX_WINDOW_FACTOR, options.aspect));
+        return false;
+    }
+    return true;
 }
 
 // What getopt_long refused in `arg`, the element it stopped at.  It
@@ -212,7 +245,8 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
     options.version = request == ASKS_VERSION;
     if (request != ASKS_NOTHING)
         return true;
-    bool fps_given = false, scale_given = false, frames_given = false, aspect_given = false, threads_given = false;
+    bool fps_given = false, scale_given = false, resolution_given = false, frames_given = false,
+         aspect_given = false, threads_given = false;
     // optind 0 starts glibc's getopt afresh (the tests parse many command
     // lines in one process); opterr 0 leaves the messages to us.
     optind = 0;
@@ -227,7 +261,12 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
             options.fps = (int)value;
             break;
         case OPT_SCALE:
-            if (!once(scale_given, code, error) || !scale_option(optarg, options.scale, error))
+            if (!once(scale_given, code, error) || !number_or_auto_option(code, optarg, MAX_SCALE, options.scale, error))
+                return false;
+            break;
+        case OPT_RESOLUTION:
+            if (!once(resolution_given, code, error) ||
+                !number_or_auto_option(code, optarg, MAX_RESOLUTION, options.resolution, error))
                 return false;
             break;
         case OPT_FRAMES:
@@ -258,36 +297,63 @@ bool parse_demo_options(int argc, char **argv, demo_options &options, std::strin
         error = usage_error("unexpected argument " + quoted(argv[optind]));
         return false;
     }
-    return true;
+    return window_options_agree(options, scale_given, error);
 }
 
-int window_width(int scale)
+int window_width(int factor)
 {
-    return scale * 320;
+    return factor * 320;
 }
 
-int window_height(int scale, bool aspect)
+int window_height(int factor, bool aspect)
 {
-    return scale * (aspect ? 240 : 200);
+    return factor * (aspect ? 240 : 200);
 }
 
-int fitting_scale(int desktop_width, int desktop_height, bool aspect)
+// The largest n from 1 to `largest` whose window of factor n * unit leaves
+// the room; 1 when none larger does.
+static int largest_fitting(int largest, int unit, int desktop_width, int desktop_height, bool aspect)
 {
-    int scale = MAX_SCALE;
-    while (scale > 1 && (window_width(scale) > desktop_width - DESKTOP_ROOM_X ||
-                         window_height(scale, aspect) > desktop_height - DESKTOP_ROOM_Y))
-        scale--;
-    return scale;
+    int n = largest;
+    while (n > 1 && (window_width(n * unit) > desktop_width - DESKTOP_ROOM_X ||
+                     window_height(n * unit, aspect) > desktop_height - DESKTOP_ROOM_Y))
+        n--;
+    return n;
 }
 
-std::string scale_warning(int scale, bool aspect, int desktop_width, int desktop_height)
+int fitting_scale(int desktop_width, int desktop_height, bool aspect, int resolution)
 {
+    const int largest = MAX_WINDOW_FACTOR / resolution < MAX_SCALE ? MAX_WINDOW_FACTOR / resolution : MAX_SCALE;
+    return largest_fitting(largest, resolution, desktop_width, desktop_height, aspect);
+}
+
+int fitting_resolution(int desktop_width, int desktop_height, bool aspect)
+{
+    return largest_fitting(MAX_RESOLUTION, 1, desktop_width, desktop_height, aspect);
+}
+
+void choose_window(const demo_options &options, bool desktop_known, int desktop_width, int desktop_height,
+                   int &resolution, int &scale)
+{
+    resolution = options.resolution;
+    scale = options.scale;
+    if (resolution == RESOLUTION_AUTO)
+        resolution = desktop_known ? fitting_resolution(desktop_width, desktop_height, options.aspect) : 1;
     if (scale == SCALE_AUTO)
+        scale = desktop_known ? fitting_scale(desktop_width, desktop_height, options.aspect, resolution) : 1;
+}
+
+std::string scale_warning(int scale, bool aspect, int desktop_width, int desktop_height, int resolution)
+{
+    if (scale == SCALE_AUTO || resolution == RESOLUTION_AUTO)
         return "";
-    const int width = window_width(scale), height = window_height(scale, aspect);
+    const int width = window_width(resolution * scale), height = window_height(resolution * scale, aspect);
     if (width <= desktop_width && height <= desktop_height)
         return "";
-    return "a " + std::to_string(width) + "x" + std::to_string(height) + " window (--scale " +
-           std::to_string(scale) + (aspect ? " --aspect" : "") + ") does not fit the " +
-           std::to_string(desktop_width) + "x" + std::to_string(desktop_height) + " desktop";
+    std::string options = resolution != 1 ? "--resolution " + std::to_string(resolution) : "";
+    if (resolution == 1 || scale != 1)
+        options += (options.empty() ? "--scale " : " --scale ") + std::to_string(scale);
+    return "a " + std::to_string(width) + "x" + std::to_string(height) + " window (" + options +
+           (aspect ? " --aspect" : "") + ") does not fit the " + std::to_string(desktop_width) + "x" +
+           std::to_string(desktop_height) + " desktop";
 }

@@ -1,4 +1,4 @@
-// The F6 box drawn over the window's picture.
+// The F6 box, drawn for the top-right corner of the window.
 #pragma once
 
 #include <allegro.h>
@@ -10,7 +10,10 @@
 // (its frames use entries 0 to 4 only).
 enum { FIGURE_TEXT_COLOUR = 255, FIGURE_BACK_COLOUR = 0 };
 
-// The box in the top-right corner of `window`, the picture as the window
-// shows it (the enlarged one when the window is scaled, so that the text
-// stays at the window's own resolution), in the library's 8 x 8 font.
-void draw_figures_box(BITMAP *window, const figure_box &box);
+// An 8-bit picture large enough for any box; nullptr if it cannot be made.
+BITMAP *create_figures_picture();
+
+// The box drawn into the top-left corner of `picture` in the library's
+// 8 x 8 font, at the window's own resolution (it is not enlarged with the
+// frame); its width and height in pixels.
+void draw_figures_box(BITMAP *picture, const figure_box &box, int &width, int &height);

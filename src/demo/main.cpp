@@ -1,7 +1,8 @@
-// raylattice: reads the command line, starts the library, opens a
-// 256-colour window of 320 x 200 or a multiple, runs the frame loop until
-// Esc, the close button or --frames, and shuts down.
-// This file and figures_box.cpp are the ones that talk to Allegro.
+// raylattice: reads the command line, starts the library, opens a window
+// of 320 x 200 or a multiple, runs the frame loop until Esc, the close
+// button or --frames, and shuts down.
+// This file, screen_present.cpp and figures_box.cpp are the ones that talk
+// to Allegro.
 #include <allegro.h>
 
 #include <cerrno>
@@ -19,22 +20,23 @@
 #include "core/views.h"
 #include "demo/demo_options.h"
 #include "demo/display_loss.h"
-#include "demo/enlarge_frame.h"
 #include "demo/figures_box.h"
 #include "demo/frame_pacing.h"
 #include "demo/frame_rate.h"
 #include "demo/key_latch.h"
 #include "demo/run_summary.h"
 #include "demo/save_frame.h"
+#include "demo/screen_present.h"
 #include "demo/stop_signals.h"
 #include "demo/window_identity.h"
 #include "threads/worker_pool.h"
 
 static demo_options options;
-static int scale;               // the window is scale times the frame
-static BITMAP *buffer;          // the 320 x 200 frame
-static BITMAP *window_picture;  // the window's copy of the frame: enlarged, with the F6 box
-static bool enlarged;           // the window is larger than the frame
+// The window is `factor` times 320 x 200; the frame starts at
+// first_resolution and F7 takes it to any K up to largest_resolution, each
+// frame pixel then factor / K window pixels across and down.
+static int factor, first_resolution, largest_resolution;
+static BITMAP *buffer;  // the frame, 320K x 200K, in room for the largest K
 static PALETTE display_palette;
 
 static volatile int close_requested;
@@ -69,7 +71,7 @@ static void load_palette(int view)
     }
     display_palette[FIGURE_TEXT_COLOUR].r = display_palette[FIGURE_TEXT_COLOUR].g =
         display_palette[FIGURE_TEXT_COLOUR].b = 63;
-    set_palette(display_palette);
+    set_present_palette(display_palette);
 }
 
 // The library's scancode of each of the demo's keys.
@@ -115,24 +117,23 @@ static key_mask poll_keys()
     return keys_at_poll(down, take_presses(presses));
 }
 
-// --scale N as given, with a warning when its window is larger than the
-// desktop; --scale auto the largest scale the desktop holds, 1 when the
-// library cannot tell the desktop's size.
-static int chosen_scale()
+// The window's resolution and scale as given, with a warning when the
+// window is larger than the desktop; auto the largest the desktop holds,
+// 1 when the library cannot tell the desktop's size.
+static void choose_window_shown()
 {
     int width, height;
     const bool known = get_desktop_resolution(&width, &height) == 0;
-    if (options.scale != SCALE_AUTO) {
-        const std::string warning = known ? scale_warning(options.scale, options.aspect, width, height) : "";
-        if (!warning.empty())
-            fprintf(stderr, "raylattice: warning: %s\n", warning.c_str());
-        return options.scale;
-    }
-    return known ? fitting_scale(width, height, options.aspect) : 1;
+    int scale;
+    choose_window(options, known, width, height, first_resolution, scale);
+    const std::string warning =
+        known ? scale_warning(options.scale, options.aspect, width, height, options.resolution) : "";
+    if (!warning.empty())
+        fprintf(stderr, "raylattice: warning: %s\n", warning.c_str());
+    factor = first_resolution * scale;
+    largest_resolution = factor < MAX_RESOLUTION ? factor : MAX_RESOLUTION;
 }
 
-// The keyboard, the window and the frame buffers; 0, or the status of the
-// first step that failed, having said why.
 // The workers of the casts, started once the window is open.
 static worker_pool *workers;
 
@@ -146,52 +147,34 @@ static int start_workers()
     return 1;
 }
 
+// The keyboard, the window and the frame buffers; 0, or the status of the
+// first step that failed, having said why.
 static int open_display()
 {
     if (install_keyboard() != 0)
         return fail("cannot install the keyboard handler");
     // After install_keyboard, which starts the events this reports.
     keyboard_lowlevel_callback = on_key_event;
-    // X11 has no VGA driver: an 8-bit window stands in for it.
-    scale = chosen_scale();
-    const int width = window_width(scale);
-    const int height = window_height(scale, options.aspect);
-    set_color_depth(8);
+    // The frame's 256 colours are the demo's own (screen_present.h): the
+    // window has the 32 bits of the X server's picture.
+    choose_window_shown();
+    const int width = window_width(factor);
+    const int height = window_height(factor, options.aspect);
+    set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0)
-        return fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
-                    " 256-colour window");
-    buffer = create_bitmap(VIEW_WIDTH, VIEW_HEIGHT);
+        return fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " window");
+    std::string error;
+    if (!open_screen_present(factor, options.aspect, error))
+        return fail(error);
+    const int frame_width = VIEW_WIDTH * largest_resolution, frame_height = VIEW_HEIGHT * largest_resolution;
+    buffer = create_bitmap_ex(8, frame_width, frame_height);
     if (!buffer)
-        return fail("cannot create the " + std::to_string(VIEW_WIDTH) + "x" + std::to_string(VIEW_HEIGHT) +
+        return fail("cannot create the " + std::to_string(frame_width) + "x" + std::to_string(frame_height) +
                     " frame buffer");
-    enlarged = width != VIEW_WIDTH || height != VIEW_HEIGHT;
-    window_picture = create_bitmap(width, height);
-    if (!window_picture)
-        return fail("cannot create the window's " + std::to_string(width) + "x" + std::to_string(height) +
-                    " picture");
     clear(buffer);
     // The library ignores the close button unless a callback is set.
     set_close_button_callback(on_close_button);
     return 0;
-}
-
-// At scale 1 the frame goes to the screen as it is; larger, it is enlarged
-// into a window-sized 8-bit bitmap first (stretch_blit cannot take an 8-bit
-// source to a screen of another depth) and that one is blitted.  The F6
-// box goes onto that copy, never into the frame.
-static void present_frame(const figure_box *box)
-{
-    if (!enlarged && !box) {
-        blit(buffer, screen, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
-        return;
-    }
-    if (enlarged)
-        enlarge_frame(buffer->line, window_picture->line, scale, options.aspect);
-    else
-        blit(buffer, window_picture, 0, 0, 0, 0, VIEW_WIDTH, VIEW_HEIGHT);
-    if (box)
-        draw_figures_box(window_picture, *box);
-    blit(window_picture, screen, 0, 0, 0, 0, window_picture->w, window_picture->h);
 }
 
 static void show_fill_title(const run_state &run)
@@ -205,7 +188,7 @@ static void show_fill_title(const run_state &run)
 static void save_frame_shown(const run_state &run, const paused_loop &loop)
 {
     std::string saved, error;
-    if (save_frame(".", buffer->line, run.view, loop.shown, saved, error)) {
+    if (save_frame(".", buffer->line, run.view, loop.shown, saved, error, run.shape.resolution)) {
         printf("raylattice: saved %s\n", saved.c_str());
         fflush(stdout);
     } else {
@@ -255,7 +238,8 @@ static std::string run_frames()
 {
     static run_state run;
     static paused_loop loop;
-    start_run(run);
+    start_run(run, largest_resolution);
+    set_shape(run, first_resolution, run.shape.step);
     run.runner = pool_runner(workers);
     start_paused_loop(loop);
     show_fill_title(run);
@@ -276,7 +260,7 @@ static std::string run_frames()
             sleep_until(next_frame_time(idle, monotonic_now()));
         if (figures.on)
             figure_box_lines(figures.figures, figures.rate.rate, loop.pause.paused, figures.box);
-        present_frame(figures.on ? &figures.box : nullptr);
+        present_frame(buffer->line, run.shape.resolution, figures.on ? &figures.box : nullptr);
         frames++;
         const int64_t now = monotonic_now();
         count_frame_shown(figures.rate, now);
@@ -318,8 +302,7 @@ static int flush_stdout(int status)
 static void shut_down()
 {
     stop_pool(workers);
-    if (window_picture)
-        destroy_bitmap(window_picture);
+    close_screen_present();
     if (buffer)
         destroy_bitmap(buffer);
     allegro_exit();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/raylattice.h"
 #include "png/frame_png.h"
 
 std::string saved_frame_name(long frame, int attempt)
@@ -27,8 +28,19 @@ static int create_free_name(const std::string &folder, long frame, std::string &
     return -1;
 }
 
+struct frame_rows {
+    const uint8_t *const *rows;
+    int width;
+};
+
+static void frame_row(int y, uint8_t *out, const void *context)
+{
+    const frame_rows &frame = *(const frame_rows *)context;
+    memcpy(out, frame.rows[y], frame.width);
+}
+
 bool save_frame(const std::string &folder, const uint8_t *const *rows, int view, long frame,
-                std::string &saved, std::string &error)
+                std::string &saved, std::string &error, int resolution)
 {
     std::string name;
     const int fd = create_free_name(folder, frame, name);
@@ -39,7 +51,11 @@ bool save_frame(const std::string &folder, const uint8_t *const *rows, int view,
                                 : "cannot write " + name + ": " + strerror(cause);
         return false;
     }
-    if (!write_frame_png(fd, name, rows, view, error)) {
+    png_colour colours[256];
+    const int count = view_png_colours(view, false, colours);
+    const frame_rows shown{rows, VIEW_WIDTH * resolution};
+    if (!write_indexed_png(fd, name, shown.width, VIEW_HEIGHT * resolution, colours, count, frame_row, &shown,
+                           error)) {
         unlink((folder + "/" + name).c_str());
         return false;
     }

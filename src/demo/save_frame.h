@@ -11,10 +11,11 @@ std::string saved_frame_name(long frame, int attempt);
 // The tries for one frame before it gives up.
 enum { MAX_SAVE_ATTEMPTS = 1000 };
 
-// Writes the 320 x 200 frame rows in `view` (png/frame_png.h) into
-// `folder` under the first of the frame's names that no file holds yet,
-// created with O_EXCL so that no file is ever replaced.  Returns true with
-// the name in `saved` (without the folder), or false with one line in
-// `error`; a half-written file is removed.
+// Writes the frame rows, 320K x 200K at `resolution` K, in `view`
+// (png/frame_png.h: at K = 1 the recorder's PNG of the frame, byte for
+// byte) into `folder` under the first of the frame's names that no file
+// holds yet, created with O_EXCL so that no file is ever replaced.
+// Returns true with the name in `saved` (without the folder), or false
+// with one line in `error`; a half-written file is removed.
 bool save_frame(const std::string &folder, const uint8_t *const *rows, int view, long frame,
-                std::string &saved, std::string &error);
+                std::string &saved, std::string &error, int resolution = 1);

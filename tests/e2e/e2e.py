@@ -555,6 +555,9 @@ BAD_COMMAND_LINES = [
     ["--scale", "9"],
     ["--frames", "0"],
     ["--fps", "70", "stray"],
+    ["--resolution", "13"],
+    ["--resolution", "auto", "--scale", "2"],
+    ["--resolution", "4", "--scale", "4"],
 ]
 
 
@@ -613,6 +616,48 @@ def scenario_scale(args):
             check_clean_exit(demo)
             print("%s: a %dx%d window of %dx%d squares" % ((name,) + size + (scale, scale)))
         # Paced, so that the screenshots do not compete with a busy loop.
+        with_demo(args, body, ["--fps", "20"] + options, screen)
+
+
+# options | screen | window size | resolution
+RESOLUTION_CASES = [
+    (["--resolution", "2"], "640x480x24", (640, 400), 2),
+    (["--resolution", "auto"], "1024x768x24", (960, 600), 3),
+    (["--resolution", "2", "--scale", "2"], "1336x880x24", (1280, 800), 2),
+]
+
+
+def squares_of(rows, size):
+    """The largest of 1, 2, 3 or 4 such that rows are made of squares that
+    large: the side of the window pixels of one frame pixel, as far as
+    the picture shows it."""
+    return max(n for n in (1, 2, 3, 4)
+               if all(bytes(b for b in row[::n] for _ in range(n)) == row for row in rows)
+               and all(rows[y] == rows[y - y % n] for y in range(size[1])))
+
+
+def scenario_resolution(args):
+    """--resolution K casts the frame at K times 320 x 200: the window is
+    the frame times the scale, and its pixels are the frame's own, not
+    squares of a smaller frame."""
+    for options, screen, size, resolution in RESOLUTION_CASES:
+        name = " ".join(options) + " on " + screen
+        scale = size[0] // (320 * resolution)
+
+        def body(x, demo, window):
+            check(window_geometry(x, window) == size,
+                  "%s: window is %dx%d" % ((name,) + window_geometry(x, window)))
+            def shown():
+                rows = grey_screenshot(x, window, *size)
+                return rows if any(b for row in rows[::8] for b in row[::8]) else None
+            rows = wait_until("%s: a frame that is not black" % name, shown, timeout=30, interval=0.2)
+            check(all(not row.translate(None, GREY_BYTES) for row in rows),
+                  "%s: greys outside the palette" % name)
+            side = squares_of(rows, size)
+            check(side == scale, "%s: the picture is made of %dx%d squares, not %dx%d" % (name, side, side, scale, scale))
+            hold_key(x, window, "Escape")
+            check_clean_exit(demo)
+            print("%s: a %dx%d window, the frame at resolution %d in squares of %d" % ((name,) + size + (resolution, scale)))
         with_demo(args, body, ["--fps", "20"] + options, screen)
 
 
@@ -1268,6 +1313,7 @@ SCENARIOS = {
     "soak": scenario_soak,
     "command-line": scenario_command_line,
     "scale": scenario_scale,
+    "resolution": scenario_resolution,
     "frames": scenario_frames,
     "paced-frames": scenario_paced_frames,
     "signals": scenario_signals,

@@ -31,6 +31,9 @@ const RUNS = [
   ["exact view", ["--frames", "12", "--keys", SHORT, "--view", "exact", "--raw", "-"]],
   ["exact view of the sphere from outside", ["--frames", "124", "--keys", OUT_OF_SPHERE, "--from", "120",
     "--view", "exact", "--raw", "-"]],
+  // WASI has no threads: any number casts on the program's own.
+  ["exact view on 3 threads", ["--frames", "12", "--keys", SHORT, "--view", "exact", "--threads", "3",
+    "--raw", "-"]],
   ["error view", ["--frames", "12", "--keys", SHORT, "--view", "error", "--raw", "-"]],
   ["error view of the sphere from outside", ["--frames", "124", "--keys", OUT_OF_SPHERE, "--from", "120",
     "--view", "error", "--raw", "-"]],
@@ -93,6 +96,29 @@ test("the WASI recorder gives the native recorder's bytes", async () => {
     }
     assert.ok(got.native.length > 0, name);
     assert.ok(got.wasi.equals(got.native), `${name}: ${firstDifference(got.native, got.wasi, args.includes("--raw"))}`);
+  }
+});
+
+// WASI reaches only the folders scripts/wasm-record opens for it: the
+// current one, and those of absolute paths and paths up from it.
+test("the WASI recorder reaches its outputs and key scripts by any path", async () => {
+  const folder = await runFolder("paths");
+  const here = join(folder, "run here");
+  await mkdir(here);
+  const expected = recorder("native", ["--frames", "10", "--keys", "3:F2;9:F3", "--raw", "-"], here).stdout;
+  const RUNS = [
+    [["--raw", join(folder, "absolute.raw")], join(folder, "absolute.raw")],
+    [["--raw", "../up.raw"], join(folder, "up.raw")],
+    [["--raw=../up again.raw"], join(folder, "up again.raw")],
+    [["--raw", "-", "--keys", `@${join(folder, "keys file.txt")}`]],
+    [["--raw", "-", "--keys=@../keys file.txt"]],
+  ];
+  for (const [args, file] of RUNS) {
+    const keys = args.some((arg) => arg.includes("@")) ? [] : ["--keys", "3:F2;9:F3"];
+    const result = recorder("wasi", ["--frames", "10", ...keys, ...args], here);
+    assert.equal(result.status, 0, `${args}: ${result.stderr}`);
+    const got = file ? await readFile(file) : result.stdout;
+    assert.ok(got.equals(expected), `${args}: ${firstDifference(expected, got, true)}`);
   }
 });
 

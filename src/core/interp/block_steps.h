@@ -1,5 +1,5 @@
-// The fixed-point quantities of one 8 x 8 block and the running values of
-// its 8 rows, shared by interpolate_grid and the fill fused with the
+// The fixed-point quantities of one S x S block and the running values of
+// its S rows, shared by interpolate_grid and the fill fused with the
 // composition.  Everything here has internal linkage: the fused fill is also
 // compiled for AVX2, and an inline function with external linkage built
 // under two instruction sets could be merged into one copy by the linker,
@@ -12,19 +12,29 @@
 
 namespace {
 
-// The fixed-point quantities of one component of one block.  The steps are
-// corner differences * 256 shifted right unsigned: a negative difference
-// leaves an excess of 2^29 (or 2^26 for the cross step), a multiple of
-// 2^26 however often it is added, and bits 8..23 that are stored are those
-// of the exact signed steps.
+// The fixed-point quantities of one component of one block of size S =
+// 2^shift.  Each step is a corner difference times 256 divided by S (the
+// cross step by S^2), rounded down, modulo 2^32.  The demo divides by 8
+// with an unsigned shift, which leaves a negative difference an excess of
+// 2^29 (2^26 for the cross step); once shifted up (below) any excess of
+// 2^24 or more is gone, so the unsigned shift and this floor division give
+// the same bits for every S up to 16.  At 32 the cross step's excess would
+// be 2^22 and reach the bits a cell stores: hence the signed division.
 struct block_steps {
     uint32_t left, right_step, down_step, cross_step;
 };
 
-inline block_steps steps_of(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br)
+// floor(difference * 256 / 2^shift) modulo 2^32; |difference| < 2^18, so
+// the product fits, and >> on a negative int rounds down.
+inline uint32_t step_of(int32_t difference, int shift)
 {
-    return block_steps{tl << 8, ((tr - tl) << 8) >> 3, ((bl - tl) << 8) >> 3,
-                       ((tl - tr - bl + br) << 8) >> 6};
+    return (uint32_t)((difference * 256) >> shift);
+}
+
+inline block_steps steps_of(int32_t tl, int32_t tr, int32_t bl, int32_t br, int shift)
+{
+    return block_steps{(uint32_t)tl << 8, step_of(tr - tl, shift), step_of(bl - tl, shift),
+                       step_of(tl - tr - bl + br, 2 * shift)};
 }
 
 // The steps times 256, modulo 2^32: every running value built from them is
@@ -35,12 +45,13 @@ inline block_steps shifted_up(block_steps s)
     return block_steps{s.left << 8, s.right_step << 8, s.down_step << 8, s.cross_step << 8};
 }
 
-// The shifted-up steps of one component of the block of g whose top-left
-// lattice cell is (X, Y), read from its four corners.
-inline block_steps block_steps_at(const coord_grid &g, int X, int Y, uint16_t tex_coord::*component)
+// The shifted-up steps of one component of the block of size 2^shift of
+// g whose top-left lattice cell is (X, Y), read from its four corners.
+inline block_steps block_steps_at(const coord_grid &g, int X, int Y, int shift, uint16_t tex_coord::*component)
 {
-    return shifted_up(steps_of(g.cell[X][Y].*component, g.cell[X + 8][Y].*component,
-                               g.cell[X][Y + 8].*component, g.cell[X + 8][Y + 8].*component));
+    const int s = 1 << shift;
+    return shifted_up(steps_of(g.cell[X][Y].*component, g.cell[X + s][Y].*component,
+                               g.cell[X][Y + s].*component, g.cell[X + s][Y + s].*component, shift));
 }
 
 // Row j of a block starts at the left value after j down steps and

@@ -51,26 +51,63 @@ static row_lanes cells_of(row_lanes u, row_lanes v)
 // sits one column left of the lattice, and column X + 7 of row Y is TR.
 static void interpolate_block(coord_grid &g, int X, int Y)
 {
-    row_values u = start_rows(block_steps_at(g, X, Y, &tex_coord::u));
-    row_values v = start_rows(block_steps_at(g, X, Y, &tex_coord::v));
-
-    for (int x = X; x < X + 8; x++) {
+    row_values u = start_rows(block_steps_at(g, X, Y, 3, &tex_coord::u));
+    row_values v = start_rows(block_steps_at(g, X, Y, 3, &tex_coord::v));
+    // The column and its stride taken once: the stores could otherwise be
+    // the grid's own pointer and size, and those be loaded again each time.
+    tex_coord *column = &g.cell[X][Y];
+    const int stride = g.cell.rows;
+    for (int i = 0; i < 8; i++, column += stride) {
         for (int half = 0; half < 2; half++) {
             u.value[half] += u.step[half];
             v.value[half] += v.step[half];
             const row_lanes cells = cells_of(u.value[half], v.value[half]);
-            std::memcpy(&g.cell[x][Y + 4 * half], &cells, sizeof cells);
+            std::memcpy(column + 4 * half, &cells, sizeof cells);
+        }
+    }
+}
+
+// A block of any other size, one column of S cells after another as the
+// block of 8 is filled: row j's running value and step are kept in lane j
+// of a plain array.
+static void interpolate_block_of(coord_grid &g, int X, int Y, int shift)
+{
+    const int S = 1 << shift;
+    const block_steps u = block_steps_at(g, X, Y, shift, &tex_coord::u);
+    const block_steps v = block_steps_at(g, X, Y, shift, &tex_coord::v);
+    uint32_t u_value[MAX_STEP], u_step[MAX_STEP], v_value[MAX_STEP], v_step[MAX_STEP];
+    for (int j = 0; j < S; j++) {
+        u_value[j] = row_start(u, j);
+        u_step[j] = row_step(u, j);
+        v_value[j] = row_start(v, j);
+        v_step[j] = row_step(v, j);
+    }
+    tex_coord *column = &g.cell[X][Y];
+    const int stride = g.cell.rows;
+    for (int i = 0; i < S; i++, column += stride) {
+        for (int j = 0; j < S; j++) {
+            u_value[j] += u_step[j];
+            v_value[j] += v_step[j];
+            column[j] = tex_coord{(uint16_t)(u_value[j] >> 16), (uint16_t)(v_value[j] >> 16)};
         }
     }
 }
 
 // Columns of blocks left to right, each top to bottom.  A block's corners
-// TR and BR lie in the next column of blocks (or in column 320), BL in the
-// next block down (or in row 200), so each corner is read before the block
-// that owns it as its top-left cell is filled.
+// TR and BR lie in the next column of blocks (or in the last column), BL
+// in the next block down (or in the last row), so each corner is read
+// before the block that owns it as its top-left cell is filled.
 void interpolate_grid(coord_grid &g)
 {
-    for (int X = 0; X < VIEW_WIDTH; X += 8)
-        for (int Y = 0; Y < VIEW_HEIGHT; Y += 8)
-            interpolate_block(g, X, Y);
+    const frame_shape &s = g.shape;
+    const int bottom = s.rows - 1;
+    if (s.step == 8) {
+        for (int X = 0; X < s.width; X += 8)
+            for (int Y = 0; Y < bottom; Y += 8)
+                interpolate_block(g, X, Y);
+        return;
+    }
+    for (int X = 0; X < s.width; X += s.step)
+        for (int Y = 0; Y < bottom; Y += s.step)
+            interpolate_block_of(g, X, Y, s.step_shift);
 }

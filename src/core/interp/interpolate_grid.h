@@ -1,9 +1,10 @@
-// Bilinear fill of the visible grid from the lattice.
+// Bilinear fill of the grid from the lattice.
 #pragma once
 
 #include "core/raylattice.h"
 
-// Fills columns 0..319 and rows 0..199 of g, u and v alike, from the
-// lattice cells at the corners of each 8 x 8 block.  Column 320 and row 200
+// Fills every cell of g left of its last column and above its last row, u
+// and v alike, from the lattice cells at the corners of each S x S block
+// of g's shape (8 x 8 for the demo's 320 x 200).  The last column and row
 // are left as the caster wrote them.
 void interpolate_grid(coord_grid &g);

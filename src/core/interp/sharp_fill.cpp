@@ -175,7 +175,7 @@ void fill_block(fill_job &job, int x, int y, int s)
         if (left[j] >> 1 == generation)
             store_cast(job, x, y + j);
     for (int i = 1; i < s; i++)
-        if (left[i * GRID_ROWS] >> 1 == generation)
+        if (left[i * k.marks.rows] >> 1 == generation)
             store_cast(job, x + i, y);
 }
 
@@ -244,32 +244,59 @@ bool must_split(const surface_point corners[4], int threshold)
     return split_rule(hit, u, v, threshold);
 }
 
+void reserve_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
+{
+    const size_t cells = (size_t)shape.columns * shape.rows;
+    reserve_columns(scratch.samples, cells);
+    reserve_columns(scratch.marks, cells);
+}
+
+void reshape_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
+{
+    // The samples need no clearing: only those the marks name are read.
+    scratch.samples.columns = shape.columns;
+    scratch.samples.rows = shape.rows;
+    scratch.samples.values.resize((size_t)shape.columns * shape.rows);
+    reshape_columns(scratch.marks, shape.columns, shape.rows, 0u);
+    scratch.generation = 0;
+}
+
+// The scratch in the columns and rows of the grid to fill.
+static void fit_scratch(sharp_scratch &scratch, const frame_shape &shape)
+{
+    if (scratch.marks.columns != shape.columns || scratch.marks.rows != shape.rows)
+        reshape_sharp_scratch(scratch, shape);
+}
+
 long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out)
 {
+    const frame_shape &shape = out.shape;
+    fit_scratch(scratch, shape);
     // After 2^31 frames the marks would repeat: start them afresh.
     if (++scratch.generation == 1u << 31) {
-        std::memset(scratch.marks, 0, sizeof scratch.marks);
+        reshape_columns(scratch.marks, shape.columns, shape.rows, 0u);
         scratch.generation = 1;
     }
     fill_job job{scratch, out, source, frame, threshold, 0};
 
-    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x <= VIEW_WIDTH; x += LATTICE_STEP)
+    const int S = shape.step, right = shape.width, bottom = shape.rows - 1;
+    for (int y = 0; y <= bottom; y += S)
+        for (int x = 0; x <= right; x += S)
             cast(job, x, y);
-    for (int y = 0; y <= VIEW_HEIGHT; y += LATTICE_STEP)
-        store_cast(job, VIEW_WIDTH, y);
-    for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-        store_cast(job, x, VIEW_HEIGHT);
+    for (int y = 0; y <= bottom; y += S)
+        store_cast(job, right, y);
+    for (int x = 0; x < right; x += S)
+        store_cast(job, x, bottom);
 
-    for (int y = 0; y < VIEW_HEIGHT; y += LATTICE_STEP)
-        for (int x = 0; x < VIEW_WIDTH; x += LATTICE_STEP)
-            refine(job, x, y, LATTICE_STEP);
+    for (int y = 0; y < bottom; y += S)
+        for (int x = 0; x < right; x += S)
+            refine(job, x, y, S);
     return job.rays_cast;
 }
 
 long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
                 coord_grid &out)
 {
-    return sharp_fill_from(scene.ray, frame_of(scene, cam), threshold, scratch, out);
+    return sharp_fill_from(scene.ray, frame_of(scene, cam, out.shape.resolution), threshold, scratch, out);
 }

@@ -13,32 +13,42 @@
 // The threshold that turns refinement off: the lattice rays alone.
 enum { REFINE_NONE = -1 };
 
-// The coordinates of every ray cast in a frame, at its pixel.  mark holds
-// generation << 1 | hit for the rays of the current generation, so nothing
-// needs clearing between frames; all zero is a valid start.  About 2.3 MB:
-// kept with the run, never on a stack.
+// The coordinates of every ray cast in a frame, at its pixel, in the
+// columns and rows of the grid being filled.  mark holds generation << 1 |
+// hit for the rays of the current generation, so nothing needs clearing
+// between frames; all zero is a valid start.  About 36 bytes a pixel (2.3
+// MB for the demo's frame); a fill of a grid of another size reshapes it,
+// allocating only beyond the room reserved (reserve_sharp_scratch).
 struct sharp_scratch {
     struct sample {
         ext u, v;
     };
-    sample samples[GRID_COLUMNS][GRID_ROWS];
-    uint32_t marks[GRID_COLUMNS][GRID_ROWS];
+    column_major<sample> samples;
+    column_major<uint32_t> marks;
     uint32_t generation;
 };
 
+// Room for the rays of a frame of `shape` and of any smaller one.
+void reserve_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape);
+
+// The scratch in the columns and rows of `shape`, its marks cleared.
+void reshape_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape);
+
 // Where the fill takes a ray from: the surface point of pixel (x, y)'s
-// ray, x in 0..320 and y in 0..200, in the given frame (a scene's ray).
+// ray, x and y within the grid being filled, in the given frame (a
+// scene's ray).
 typedef surface_point (*ray_source)(const scene_frame &frame, int x, int y);
 
-// Casts the 41 x 26 lattice through source, then fills every 8 x 8 block.
+// Casts the lattice of out's shape through source (41 x 26 rays for the
+// demo's), then fills every S x S block.
 // Pixel (X + i, Y + j) of a (sub-)block of size s with corners at (X, Y)
 // and (X + s, Y + s) takes the bilinear value of the unrounded corners at
 // fractions (i / s, j / s), truncated as the casters truncate.  With
 // threshold T >= 0 a (sub-)block whose corners spread by more than T in u
 // or in v, or mix hits and misses, is split into four, its new corner rays
 // cast through source, down to single pixels.  Every ray is cast at most
-// once.  Writes the visible cells of out and the lattice cells of column
-// 320 and row 200; returns the number of rays cast, the lattice included.
+// once.  Writes every cell of out but those of its last column and row
+// off the lattice; returns the number of rays cast, the lattice included.
 long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out);
 

@@ -8,9 +8,10 @@
 #include "core/scenes/scene_table.h"
 
 // Writes into out the u and v of view_ray(cam, x, y) for every visible
-// cell, x 0..319 and y 0..199, by the scene's surface test and the same
-// arithmetic as a lattice point of that scene.  Column 320 and row 200 are
-// not touched.  The runner's workers take bands of columns.
+// cell of out's shape, x 0..320K - 1 and y 0..200K - 1, by the scene's
+// surface test and the same arithmetic as a lattice point of that scene.
+// The lattice's last column and the rows from 200K on are not touched.
+// The runner's workers take bands of columns.
 void cast_exact_view(const scene_def &scene, const camera &cam, coord_grid &out,
                      const part_runner &runner = SERIAL_RUNNER);
 

@@ -13,20 +13,21 @@
 // The set is copied first: read through the reference, its fields would
 // be loaded again after every ray's call.
 template <class Surface>
-inline void walk_pixels(const camera &cam, const pixel_set &pixels, coord_grid &out, Surface surface)
+inline void walk_pixels(const camera &cam, const view_plane &plane, const pixel_set &pixels, coord_grid &out,
+                        Surface surface)
 {
     const pixel_set p = pixels;
     const int x_end = p.x_first + p.x_count * p.x_step, y_end = p.y_first + p.y_count * p.y_step;
     for (int x = p.x_first; x != x_end; x += p.x_step)
         for (int y = p.y_first; y != y_end; y += p.y_step)
-            out.cell[x][y] = surface(view_ray(cam, x, y));
+            out.cell[x][y] = surface(view_ray(cam, plane, x, y));
 }
 
 // The ray of pixel (x, y) through the surface test.
 template <surface_test point>
 inline surface_point ray_through(const scene_frame &frame, int x, int y)
 {
-    return point(*frame.cam, view_ray(*frame.cam, x, y), frame.k);
+    return point(*frame.cam, view_ray(*frame.cam, *frame.plane, x, y), frame.k);
 }
 
 // The cells of the pixel set through the surface test.  Instantiated in
@@ -36,5 +37,5 @@ inline void cast_through(const scene_frame &frame, const pixel_set &pixels, coor
 {
     const camera &cam = *frame.cam;
     const float k = frame.k;
-    walk_pixels(cam, pixels, out, [&cam, k](const vec3 &d) { return truncate_point(point(cam, d, k)); });
+    walk_pixels(cam, *frame.plane, pixels, out, [&cam, k](const vec3 &d) { return truncate_point(point(cam, d, k)); });
 }

@@ -6,6 +6,7 @@
 #include "core/camera.h"
 #include "core/raylattice.h"
 #include "core/scenes/surfaces.h"
+#include "core/scenes/view_plane.h"
 
 enum scene_id { SCENE_TUNNEL, SCENE_SPHERE, SCENE_PLANES, SCENE_COUNT };
 
@@ -15,17 +16,31 @@ struct pixel_set {
     int x_first, x_step, x_count, y_first, y_step, y_count;
 };
 
-// The 41 x 26 lattice, column 320 and row 200 included, and every visible
-// pixel.
-inline constexpr pixel_set LATTICE_PIXELS{0, LATTICE_STEP, LATTICE_COLUMNS, 0, LATTICE_STEP, LATTICE_ROWS};
-inline constexpr pixel_set VIEW_PIXELS{0, 1, VIEW_WIDTH, 0, 1, VIEW_HEIGHT};
+// The lattice of a shape, its last column and row included, and every
+// visible pixel.
+constexpr pixel_set lattice_pixels(const frame_shape &s)
+{
+    return pixel_set{0, s.step, s.lattice_columns, 0, s.step, s.lattice_rows};
+}
 
-// What a scene's rays take from one frame: the camera, and the term of the
+constexpr pixel_set view_pixels(const frame_shape &s)
+{
+    return pixel_set{0, 1, s.width, 0, 1, s.height};
+}
+
+// The demo's: the 41 x 26 lattice, column 320 and row 200 included, and
+// the 320 x 200 pixels.
+inline constexpr pixel_set LATTICE_PIXELS = lattice_pixels(DEMO_SHAPE);
+inline constexpr pixel_set VIEW_PIXELS = view_pixels(DEMO_SHAPE);
+
+// What a scene's rays take from one frame: the camera, the term of the
 // scene's quadric formed once from it (0 for the planes), so that every ray
-// of a cast uses the same rounded k.
+// of a cast uses the same rounded k, and the view plane of the frame's
+// resolution.
 struct scene_frame {
     const camera *cam;
     float k;
+    const view_plane *plane;
 };
 
 struct scene_def {
@@ -79,10 +94,11 @@ inline constexpr const scene_def &TUNNEL = scene_table[SCENE_TUNNEL];
 inline constexpr const scene_def &SPHERE = scene_table[SCENE_SPHERE];
 inline constexpr const scene_def &PLANES = scene_table[SCENE_PLANES];
 
-// The frame a scene's rays take from the camera: its k formed once.
-inline scene_frame frame_of(const scene_def &scene, const camera &cam)
+// The frame a scene's rays take from the camera at resolution K: its k
+// formed once.
+inline scene_frame frame_of(const scene_def &scene, const camera &cam, int resolution = 1)
 {
-    return scene_frame{&cam, scene.frame_k(cam)};
+    return scene_frame{&cam, scene.frame_k(cam), &view_plane_at(resolution)};
 }
 
 // The cell the scene stores for pixel (x, y)'s ray, cast on its own.  Not

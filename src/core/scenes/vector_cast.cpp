@@ -280,26 +280,9 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
     return fallbacks;
 }
 
-// The view-plane coordinates as doubles, and the lattice as a list of
-// batches (the last one padded with its last ray), so that a batch loads
-// its coordinates instead of gathering them.
-struct plane_table {
-    alignas(32) double x[GRID_COLUMNS + 7];
-    alignas(32) double y[GRID_ROWS];
-};
-
-constexpr plane_table make_plane_table()
-{
-    plane_table t{};
-    for (int x = 0; x < GRID_COLUMNS; x++)
-        t.x[x] = view_plane_xy.x[x];
-    for (int y = 0; y < GRID_ROWS; y++)
-        t.y[y] = view_plane_xy.y[y];
-    return t;
-}
-
-constexpr plane_table plane_doubles = make_plane_table();
-
+// The demo's lattice as a list of batches (the last one padded with its
+// last ray), so that a batch loads its coordinates instead of gathering
+// them.  Its coordinates are those of the view plane at resolution 1.
 enum { LATTICE_SLOTS = (LATTICE_RAYS + LANES - 1) / LANES * LANES };
 
 struct lattice_table {
@@ -315,23 +298,29 @@ constexpr lattice_table make_lattice_table()
         const int ray = i < LATTICE_RAYS ? i : LATTICE_RAYS - 1;
         t.x[i] = ray % LATTICE_COLUMNS * LATTICE_STEP;
         t.y[i] = ray / LATTICE_COLUMNS * LATTICE_STEP;
-        t.px[i] = view_plane_xy.x[t.x[i]];
-        t.py[i] = view_plane_xy.y[t.y[i]];
+        t.px[i] = plane_coordinate(t.x[i], 160, 1);
+        t.py[i] = plane_coordinate(t.y[i], 100, 1);
     }
     return t;
 }
 
 constexpr lattice_table lattice = make_lattice_table();
 
+bool is_demo_lattice(const frame_constants &c, const pixel_set &p)
+{
+    const pixel_set &d = LATTICE_PIXELS;
+    return c.frame.plane->resolution == 1 && p.x_first == d.x_first && p.x_step == d.x_step &&
+           p.x_count == d.x_count && p.y_first == d.y_first && p.y_step == d.y_step && p.y_count == d.y_count;
+}
+
 template <surface_cells surface>
 long cast_all(const frame_constants &c, const pixel_set &pixels)
 {
     const int x_first = pixels.x_first, x_step = pixels.x_step, x_count = pixels.x_count;
     const int y_first = pixels.y_first, y_step = pixels.y_step, y_count = pixels.y_count;
+    const double *const plane_x = c.frame.plane->x_wide, *const plane_y = c.frame.plane->y_wide;
     long fallbacks = 0;
-    if (x_first == LATTICE_PIXELS.x_first && x_step == LATTICE_PIXELS.x_step &&
-        x_count == LATTICE_PIXELS.x_count && y_first == LATTICE_PIXELS.y_first &&
-        y_step == LATTICE_PIXELS.y_step && y_count == LATTICE_PIXELS.y_count) {
+    if (is_demo_lattice(c, pixels)) {
         for (int i = 0; i < LATTICE_RAYS; i += LANES)
             fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i,
                                              LATTICE_RAYS - i < LANES ? LATTICE_RAYS - i : LANES, load(lattice.px + i),
@@ -347,8 +336,7 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
             for (int i = 0; i < x_count; i += LANES) {
                 for (int k = 0; k < LANES; k++)
                     x[k] = x_first + i + k;
-                fallbacks += cast_batch<surface>(c, x, y, LANES, load(plane_doubles.x + x_first + i),
-                                                 all(plane_doubles.y[row]));
+                fallbacks += cast_batch<surface>(c, x, y, LANES, load(plane_x + x_first + i), all(plane_y[row]));
             }
         }
         return fallbacks;
@@ -358,8 +346,8 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
         for (int i = 0; i < x_count; i++) {
             x[n] = x_first + i * x_step;
             y[n] = y_first + j * y_step;
-            px[n] = plane_doubles.x[x[n]];
-            py[n] = plane_doubles.y[y[n]];
+            px[n] = plane_x[x[n]];
+            py[n] = plane_y[y[n]];
             if (++n == LANES) {
                 fallbacks += cast_batch<surface>(c, x, y, LANES, load(px), load(py));
                 n = 0;
@@ -380,10 +368,12 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
 } // namespace
 
 // Matrix entries are 0 or between 2^-30 and 2^30 in magnitude: then each
-// is a multiple of 2^-53, each plane coordinate of 2^-30, each product of
-// 2^-83, so a rotated component that is not 0 is at least 2^-83, the
-// length below 2^33, and every quotient of normalize at least 2^-116, a
-// normal float.  Any other matrix is left to the exact code.
+// is a multiple of 2^-53, each plane coordinate of 2^-34 (the smallest
+// that is not 0, 1 / 120K, is above 2^-11 for K up to 12, and a float
+// there is a multiple of 2^-34), each product of 2^-87, so a rotated
+// component that is not 0 is at least 2^-87, the length below 2^33, and
+// every quotient of normalize at least 2^-120, a normal float.  Any other
+// matrix is left to the exact code.
 static bool matrix_in_range(const mat3 &matrix)
 {
     for (const auto &row : matrix.m)
@@ -401,7 +391,7 @@ static long cast_scene(const scene_def &scene, const camera &cam, const pixel_se
     frame_constants c;
     c.out = &out;
     c.scene = &scene;
-    c.frame = scene_frame{&cam, scene.frame_k(cam)};
+    c.frame = scene_frame{&cam, scene.frame_k(cam), &view_plane_at(out.shape.resolution)};
     if (!matrix_in_range(cam.matrix)) {
         for (int j = 0; j < pixels.y_count; j++)
             for (int i = 0; i < pixels.x_count; i++) {

@@ -57,15 +57,20 @@ void normalize(vec3 &v)
     v.z = (float)(v.z / (ext)len);
 }
 
-vec3 view_ray(const camera &cam, int x, int y)
+vec3 view_ray(const camera &cam, const view_plane &plane, int x, int y)
 {
     vec3 d;
-    d.x = view_plane_xy.x[x];
-    d.y = view_plane_xy.y[y];
+    d.x = plane.x[x];
+    d.y = plane.y[y];
     d.z = 1.0f;
     apply_matrix(d, d, cam.matrix);
     normalize(d);
     return d;
+}
+
+vec3 view_ray(const camera &cam, int x, int y)
+{
+    return view_ray(cam, view_plane_at(1), x, y);
 }
 
 tex_coord ray_cell(const scene_def &scene, const scene_frame &frame, int x, int y)
@@ -78,10 +83,42 @@ void cast_pixels(const scene_def &scene, const camera &cam, const pixel_set &pix
     if (vector_cast::enabled())
         scene.cast_vector(cam, pixels, out);
     else
-        scene.cast(frame_of(scene, cam), pixels, out);
+        scene.cast(frame_of(scene, cam, out.shape.resolution), pixels, out);
 }
 
-void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out)
+// Below this many rays the whole lattice costs less than waking the
+// workers (about 40 us for the demo's 1,066 rays, against 20 to 40 us for
+// the hand-over to 4 workers): it is cast on the calling thread alone.
+enum { SPLIT_LATTICE_FROM = 4096 };
+
+struct lattice_job {
+    const scene_def *scene;
+    const camera *cam;
+    coord_grid *out;
+};
+
+// A band of whole lattice columns, the last column (the right edge) in the
+// last band.
+static void cast_lattice_part(const void *job, int part, int parts)
 {
-    cast_pixels(scene, cam, LATTICE_PIXELS, out);
+    const lattice_job &j = *static_cast<const lattice_job *>(job);
+    pixel_set band = lattice_pixels(j.out->shape);
+    const int first = part_start(band.x_count, part, parts), end = part_start(band.x_count, part + 1, parts);
+    band.x_first = first * band.x_step;
+    band.x_count = end - first;
+    if (band.x_count > 0)
+        cast_pixels(*j.scene, *j.cam, band, *j.out);
+}
+
+void cast_lattice(const scene_def &scene, const camera &cam, coord_grid &out, const part_runner &runner)
+{
+    const frame_shape &shape = out.shape;
+    if (runner.workers < 2 || shape.lattice_columns * shape.lattice_rows < SPLIT_LATTICE_FROM) {
+        cast_pixels(scene, cam, lattice_pixels(shape), out);
+        return;
+    }
+    // A few bands a worker, so that one slowed down holds up little.
+    const int bands = shape.lattice_columns < 4 * runner.workers ? shape.lattice_columns : 4 * runner.workers;
+    const lattice_job job{&scene, &cam, &out};
+    run_parts(runner, part_job{cast_lattice_part, &job, bands});
 }
