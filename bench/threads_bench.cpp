@@ -43,6 +43,9 @@ const scene_path paths[] = {
 };
 
 const int RESOLUTIONS[] = {1, 4};
+// The lattice view, whose cast is split from 4,096 rays on, at the
+// resolution the live demo fills a 1920 x 1200 screen with.
+const int LATTICE_RESOLUTION = 6;
 const int CAST_WORKERS[] = {1, 2, 4, 8};
 const int FRAME_WORKERS[] = {1, 4};
 // The ratio held to its target: 4 workers against 1 at this resolution.
@@ -164,6 +167,14 @@ void register_benchmarks()
                                              bench_case{&path, resolution, workers})
                     ->UseManualTime()
                     ->Unit(benchmark::kMicrosecond);
+    for (const scene_path &path : paths)
+        for (int workers : FRAME_WORKERS)
+            if (framed(path))
+                benchmark::RegisterBenchmark(frame_name(VIEW_LATTICE, path, LATTICE_RESOLUTION, workers).c_str(),
+                                             view_frame, bench_case{&path, LATTICE_RESOLUTION, workers},
+                                             VIEW_LATTICE)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
     // The whole frames in the tunnel and the planes.
     for (int resolution : RESOLUTIONS)
         for (int view : {VIEW_EXACT, VIEW_ERROR})
@@ -205,6 +216,9 @@ void print_ratios(const std::map<std::string, double> &ns)
     for (int resolution : RESOLUTIONS)
         for (const scene_path &path : paths)
             print_speed_ups(ns, "exact view cast", path, resolution, cast_name);
+    for (const scene_path &path : paths)
+        print_speed_ups(ns, "lattice view frame", path, LATTICE_RESOLUTION,
+                        [](const scene_path &p, int k, int workers) { return frame_name(VIEW_LATTICE, p, k, workers); });
     for (int resolution : RESOLUTIONS)
         for (int view : {VIEW_EXACT, VIEW_ERROR})
             for (const scene_path &path : paths)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "allocation_counter.h"
 #include "core/frame_loop.h"
@@ -99,6 +100,31 @@ TEST_P(AllocationTest, FramesOnWorkersAllocateNothing)
     }
     const allocation_counts counts = stop_counting_allocations();
     stop_pool(pool);
+    EXPECT_EQ(counts.new_calls, 0);
+    EXPECT_EQ(counts.malloc_calls, 0);
+}
+
+// Room for resolution 2 taken when the run starts: F7 and F8 then change
+// the frame's shape, through every step, in every view and with both
+// fills, and no frame allocates.
+TEST_P(AllocationTest, FramesAfterTheShapeKeysAllocateNothing)
+{
+    start_run(*run, 2);
+    run->scene = &scene_table[GetParam()];
+    const frame_shape largest = make_shape(2, LATTICE_STEP);
+    std::vector<uint8_t> pixels((size_t)largest.width * largest.height);
+    std::vector<uint8_t *> rows(largest.height);
+    for (int y = 0; y < largest.height; y++)
+        rows[y] = pixels.data() + (size_t)y * largest.width;
+    start_counting_allocations();
+    for (int f = 0; f < 12; f++) {
+        step_frame(*run, rows.data());
+        const key_mask keys = (f == 0 ? KEY_BIT_F7 : 0) | (f % 2 == 1 ? KEY_BIT_F8 : 0) |
+                              (f == 4 ? KEY_BIT_F5 : 0) | (f % 4 == 3 ? KEY_BIT_F4 : 0);
+        apply_keys(*run, keys);
+    }
+    const allocation_counts counts = stop_counting_allocations();
+    EXPECT_EQ(run->shape.resolution, 2);
     EXPECT_EQ(counts.new_calls, 0);
     EXPECT_EQ(counts.malloc_calls, 0);
 }

@@ -249,6 +249,46 @@ TEST_F(FrameLoop, FillKeysActOncePerPress)
     }
 }
 
+// F7 steps the resolution up to the run's largest and back to its
+// smallest, F8 doubles the step from 2 to 32 and back to 2, each once per
+// press; the grids take the shape at once, and only a new shape is
+// reported.  A run whose largest resolution is 1 stays at 1.
+TEST_F(FrameLoop, ShapeKeysActOncePerPress)
+{
+    struct poll {
+        const char *keys;
+        bool changes;
+        int resolution, step;
+    };
+    const struct {
+        int min_resolution, max_resolution;
+        std::vector<poll> polls;
+    } runs[] = {
+        {1, 3, {{"F7", true, 2, 8}, {"F7", false, 2, 8}, {"", false, 2, 8}, {"F7 F8", true, 3, 16},
+                {"", false, 3, 16}, {"F7", true, 1, 16}, {"", false, 1, 16}, {"F8", true, 1, 32},
+                {"", false, 1, 32}, {"F8", true, 1, 2}, {"", false, 1, 2}, {"F8", true, 1, 4}}},
+        {1, 1, {{"F7", false, 1, 8}, {"", false, 1, 8}, {"F7", false, 1, 8}}},
+        {2, 2, {{"F7", false, 2, 8}, {"", false, 2, 8}, {"F8", true, 2, 16}}},
+    };
+    for (const auto &r : runs) {
+        start_run(*run, r.max_resolution);
+        run->min_resolution = r.min_resolution;
+        set_shape(*run, r.min_resolution, LATTICE_STEP);
+        int n = 0;
+        for (const poll &p : r.polls) {
+            SCOPED_TRACE("up to " + std::to_string(r.max_resolution) + ", poll " + std::to_string(n++));
+            const key_outcome outcome = apply_keys(*run, keys_named(p.keys));
+            EXPECT_EQ(outcome.shape_changed, p.changes);
+            EXPECT_FALSE(outcome.view_changed || outcome.fill_changed);
+            EXPECT_EQ(run->shape.resolution, p.resolution);
+            EXPECT_EQ(run->shape.step, p.step);
+            const frame_shape want = make_shape(p.resolution, p.step);
+            EXPECT_EQ(run->grids.lattice.cell.columns, want.columns);
+            EXPECT_EQ(run->grids.exact.cell.rows, want.rows);
+        }
+    }
+}
+
 // Keypad / doubles up to 256 and then turns refinement off; keypad *
 // comes back from none to 256 and halves down to 1.  Both stop at the end.
 TEST(Threshold, StepsBetweenOneAndNone)

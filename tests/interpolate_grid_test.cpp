@@ -145,6 +145,44 @@ TEST_F(InterpolateGridTest, RandomLatticesFollowTheClosedFormula)
         }
 }
 
+// Blocks of every other step S in 8.8 as the demo's of 8: the value at
+// fraction (i + 1) / S across and j / S down, rounded down.  Up to 16 the
+// steps are exact (256 / S^2 is whole); at 32 the cross step d / 4 is
+// rounded down, which leaves a cell at most (31 * 32 * 3/4) / 256 < 3
+// below the formula.  The lattice at 16 and 32 reaches below row 200.
+TEST_F(InterpolateGridTest, BlocksOfEveryStepFollowTheClosedFormula)
+{
+    std::mt19937 rng(20261224);
+    std::uniform_int_distribution<int> value(0, 65535);
+    for (int step : {2, 4, 16, 32}) {
+        const frame_shape shape = make_shape(1, step);
+        reshape_grid(grid, shape);
+        for (tex_coord &cell : grid.cell.values)
+            cell = tex_coord{(uint16_t)value(rng), (uint16_t)value(rng)};
+        cast = grid;
+        interpolate_grid(grid);
+        const int64_t S = step, below = step == 32 ? 3 : 0;
+        int mismatches = 0;
+        for (uint16_t tex_coord::*c : {&tex_coord::u, &tex_coord::v})
+            for (int X = 0; X < shape.width; X += step)
+                for (int Y = 0; Y < shape.rows - 1; Y += step) {
+                    const int64_t tl = cast.cell[X][Y].*c, tr = cast.cell[X + step][Y].*c;
+                    const int64_t bl = cast.cell[X][Y + step].*c, br = cast.cell[X + step][Y + step].*c;
+                    for (int64_t i = 0; i < S; i++)
+                        for (int64_t t = 0; t < S; t++) {
+                            const int64_t s = i + 1;
+                            const int64_t sum = (S - s) * (S - t) * tl + s * (S - t) * tr + (S - s) * t * bl + s * t * br;
+                            const uint16_t formula = (uint16_t)(sum / (S * S));
+                            const uint16_t got = grid.cell[X + i][Y + t].*c;
+                            if ((uint16_t)(formula - got) > below && ++mismatches <= 5)
+                                ADD_FAILURE() << "S " << step << ": cell " << X + i << "," << Y + t << " holds " << got
+                                              << ", the formula " << formula;
+                        }
+                }
+        EXPECT_EQ(mismatches, 0) << "S " << step;
+    }
+}
+
 // The store follows the step, so each block's own lattice cell becomes
 // floor((7 TL + TR) / 8) and its last column in row Y is TR itself; in the
 // last column of blocks that is the cast value of column 320.

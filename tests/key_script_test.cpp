@@ -75,7 +75,7 @@ TEST(KeyScript, UnknownKeyNamesEveryKey)
             EXPECT_NE(error.find(std::string(" ") + k.script_name), std::string::npos) << error;
         }
     }
-    EXPECT_EQ(std::string(key_name_list()), "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK");
+    EXPECT_EQ(std::string(key_name_list()), "F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK F7 F8");
 }
 
 // Frames past the longest recording are allowed and hold nothing there.
@@ -96,7 +96,7 @@ TEST(KeyHelp, OneLinePerKey)
     const struct {
         key_naming naming;
         int lines, marked;
-    } namings[] = {{KEY_LABELS, KEY_IDS, 7}, {KEY_SCRIPT_NAMES, KEY_IDS - 5, 4}};
+    } namings[] = {{KEY_LABELS, KEY_IDS, 9}, {KEY_SCRIPT_NAMES, KEY_IDS - 5, 6}};
     for (const auto &n : namings) {
         const key_naming naming = n.naming;
         char *text = nullptr;

@@ -191,13 +191,14 @@ protected:
 
     static std::string basename_of(const std::string &p) { return p.substr(p.rfind('/') + 1); }
 
-    std::vector<frame> read_raw(const std::string &name) const
+    // Frames of `frame_bytes` each: 64,000 at resolution 1.
+    std::vector<frame> read_raw(const std::string &name, size_t frame_bytes = FRAME_BYTES) const
     {
         const std::string bytes = slurp(path(name));
-        EXPECT_EQ(bytes.size() % FRAME_BYTES, 0u);
+        EXPECT_EQ(bytes.size() % frame_bytes, 0u);
         std::vector<frame> frames;
-        for (size_t at = 0; at + FRAME_BYTES <= bytes.size(); at += FRAME_BYTES)
-            frames.emplace_back(bytes.begin() + at, bytes.begin() + at + FRAME_BYTES);
+        for (size_t at = 0; at + frame_bytes <= bytes.size(); at += frame_bytes)
+            frames.emplace_back(bytes.begin() + at, bytes.begin() + at + frame_bytes);
         return frames;
     }
 };
@@ -293,24 +294,28 @@ uint8_t *const *scratch_rows()
 }
 
 // The demo's frames straight from the core, from a clean start, in the
-// given view.
+// given view, at resolution K and step S (the recorder's F7 keeps K).
 std::vector<frame> reference_frames(int frames, const std::vector<held> &script, int view = VIEW_LATTICE,
-                                    int fill = FILL_DEMO, int threshold = DEFAULT_REFINE)
+                                    int fill = FILL_DEMO, int threshold = DEFAULT_REFINE, int resolution = 1,
+                                    int step = LATTICE_STEP)
 {
     static run_state run;
-    start_run(run);
+    start_run(run, resolution);
+    run.min_resolution = resolution;
+    set_shape(run, resolution, step);
     run.view = view;
     run.fill = fill;
     run.threshold = threshold;
-    static uint8_t pixels[200][320];
-    uint8_t *rows[200];
-    for (int y = 0; y < 200; y++)
-        rows[y] = pixels[y];
+    const frame_shape &shape = run.shape;
+    std::vector<uint8_t> pixels((size_t)shape.width * shape.height);
+    std::vector<uint8_t *> rows(shape.height);
+    for (int y = 0; y < shape.height; y++)
+        rows[y] = pixels.data() + (size_t)y * shape.width;
 
     std::vector<frame> shown;
     for (int f = 0; f < frames; f++) {
-        step_frame(run, rows);
-        shown.emplace_back(&pixels[0][0], &pixels[0][0] + FRAME_BYTES);
+        step_frame(run, rows.data());
+        shown.push_back(pixels);
         if (apply_keys(run, keys_at_frame(script, f)).end)
             break;
     }
@@ -419,7 +424,7 @@ const key_file_case key_file_cases[] = {
     {"a NUL byte on the standard input", std::string("\0", 1), "@-", {},
      "raylattice-record: the key script on the standard input holds a NUL byte: it is not text (see --help)\n"},
     {"a bad entry in the file", "1:F3\n2:F9\n", "@keys.txt", {},
-     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK) (see --help)\n"},
+     "raylattice-record: unknown key 'F9' (the keys are F1 F2 F3 BACKSPACE PLUS_PAD MINUS_PAD ESC F4 F5 SLASH_PAD ASTERISK F7 F8) (see --help)\n"},
 };
 
 TEST_F(recorder, key_script_from_a_file_or_the_standard_input)
@@ -582,6 +587,37 @@ TEST_F(recorder, png_decodes_to_the_recorded_frame_and_the_grey_palette)
         EXPECT_EQ(png.height, c.height * c.zoom);
         expect_grey_table(png.colours, c.levels);
         EXPECT_EQ(png.pixels, expected_picture(raw[7], c));
+    }
+}
+
+// --resolution K and --step S: raw frames of K*K*64,000 bytes and a PNG
+// of the frame's size, both the core's frames at that shape; a script's
+// F8 steps S, its F7 keeps K.
+TEST_F(recorder, frames_at_a_resolution_and_a_step_are_the_cores)
+{
+    const struct {
+        int resolution, step;
+        const char *script;
+        std::vector<held> keys;
+    } cases[] = {
+        {2, 16, "0:F7;1:F3,F8", {{0, 0, KEY_BIT_F7}, {1, 1, keys_of("F3") | KEY_BIT_F8}}},
+        {3, 4, "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("K " + std::to_string(c.resolution) + ", S " + std::to_string(c.step));
+        ASSERT_EQ(run({"--frames", "3", "--frame", "2", "--resolution", std::to_string(c.resolution), "--step",
+                       std::to_string(c.step), "--keys", c.script, "-o", "k.png", "--raw", "k.raw"}),
+                  0)
+            << err;
+        const size_t bytes = (size_t)c.resolution * c.resolution * FRAME_BYTES;
+        const std::vector<frame> raw = read_raw("k.raw", bytes);
+        EXPECT_EQ(slurp(path("k.raw")).size(), 3 * bytes);
+        EXPECT_TRUE(raw == reference_frames(3, c.keys, VIEW_LATTICE, FILL_DEMO, DEFAULT_REFINE, c.resolution, c.step));
+        const decoded_png png = read_png(path("k.png"));
+        EXPECT_EQ(png.width, 320 * c.resolution);
+        EXPECT_EQ(png.height, 200 * c.resolution);
+        ASSERT_EQ(raw.size(), 3u);
+        EXPECT_EQ(png.pixels, raw[2]);
     }
 }
 
@@ -970,6 +1006,22 @@ const bad_case bad_cases[] = {
     {"too many threads", {"--frames", "3", "--threads", "65", "--quality"}},
     {"threads without a value", {"--frames", "3", "--quality", "--threads"}},
     {"threads given twice", {"--frames", "3", "--threads", "2", "--threads", "2", "--quality"}},
+    {"no resolution", {"--frames", "3", "--resolution", "0", "--quality"},
+     "raylattice-record: --resolution takes a whole number from 1 to 12, not '0' (see --help)\n"},
+    {"resolution too large", {"--frames", "3", "--resolution", "13", "--quality"}},
+    {"resolution auto", {"--frames", "3", "--resolution", "auto", "--quality"}},
+    {"resolution without a value", {"--frames", "3", "--quality", "--resolution"}},
+    {"resolution given twice", {"--frames", "3", "--resolution", "2", "--resolution", "2", "--quality"}},
+    {"step no power of two", {"--frames", "3", "--step", "12", "--quality"},
+     "raylattice-record: --step takes 2, 4, 8, 16 or 32, not '12' (see --help)\n"},
+    {"step 1", {"--frames", "3", "--step", "1", "--quality"}},
+    {"step 64", {"--frames", "3", "--step", "64", "--quality"}},
+    {"step not a number", {"--frames", "3", "--step", "eight", "--quality"}},
+    {"crop outside the larger view", {"--frames", "3", "--resolution", "2", "--crop", "600,0,41,25", "-o", "out.gif"},
+     "raylattice-record: --crop 600,0,41,25 does not lie within the 640x400 view (see --help)\n"},
+    {"whole larger frame zoomed past the largest picture",
+     {"--frames", "3", "--resolution", "7", "--zoom", "2", "-o", "out.gif"},
+     "raylattice-record: --zoom 2 makes a picture of 4480x2800 pixels; a side may have at most 4096 (see --help)\n"},
 };
 
 // One line of printable text, the argument shown at most 60 characters long.

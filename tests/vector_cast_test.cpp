@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/camera.h"
+#include "core/interp/sharp_fill.h"
 #include "core/raylattice.h"
 #include "core/scenes/scenes.h"
 #include "core/scenes/surfaces.h"
@@ -195,6 +196,123 @@ TEST(LibraryMarginTest, Atan2AndAsinWithinTheMargin)
                 vector_cast::LIBRARY_MARGIN);
     EXPECT_LT(worst_atan2, vector_cast::LIBRARY_MARGIN);
     EXPECT_LT(worst_asin, vector_cast::LIBRARY_MARGIN);
+}
+
+// The sharp fill's rays (cast_points) against the extended rays, at every
+// pixel of the views above: the same hits and cells, and each unrounded
+// coordinate within its bound of the double nearest the extended value
+// (equal to it where the bound is 0).  And the sharp fill itself, its rays
+// in batches, against the same fill cast ray by ray, at thresholds from
+// every block split to none: on these views the bounds leave decisions
+// open (exact sums, coordinates on integers) and the fill must settle
+// them from the rays cast again.
+namespace points {
+
+sharp_scratch scratch;
+coord_grid batched, per_ray;
+int xs[VIEW_WIDTH * VIEW_HEIGHT], ys[VIEW_WIDTH * VIEW_HEIGHT];
+
+// The pixels in an order that mixes columns and rows within a batch.
+int every_pixel()
+{
+    int n = 0;
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        for (int x = 0; x < VIEW_WIDTH; x++) {
+            xs[n] = (x * 7 + y) % VIEW_WIDTH;
+            ys[n] = y;
+            n++;
+        }
+    return n;
+}
+
+bool within(double got, double bound, ext want)
+{
+    const double nearest = (double)want;
+    return bound == 0 ? got == nearest : std::fabs(got - nearest) <= bound;
+}
+
+long point_mismatches(const scene_def &scene, const camera &cam, const std::string &where)
+{
+    static point_grid got;
+    reshape_columns(got, GRID_COLUMNS, GRID_ROWS, bounded_point{});
+    const int n = every_pixel();
+    const long open = vector_cast::cast_points(scene, cam, 1, xs, ys, n, got);
+    long wrong = 0, counted = 0;
+    for (int i = 0; i < n; i++) {
+        const int x = xs[i], y = ys[i];
+        const bounded_point &p = got[x][y];
+        if (p.flags & POINT_OPEN)
+            continue;
+        counted++;
+        const surface_point want = scene.ray(frame_of(scene, cam), x, y);
+        const tex_coord cell = truncate_point(want);
+        const bool same = (bool)(p.flags & POINT_HIT) == want.hit && p.cell.u == cell.u && p.cell.v == cell.v &&
+                          within(p.u, p.eu, want.u) && within(p.v, p.ev, want.v);
+        if (!same && wrong++ < 5)
+            ADD_FAILURE() << where << ": ray " << x << "," << y << " gives " << p.u << " +- " << p.eu << ", "
+                          << p.v << " +- " << p.ev << ", the extended ray " << (double)want.u << ", "
+                          << (double)want.v;
+    }
+    EXPECT_EQ(counted + open, n) << where;
+    return wrong;
+}
+
+long grid_mismatches(const scene_def &scene, const camera &cam, const std::string &where,
+                     const frame_shape &shape = DEMO_SHAPE, std::initializer_list<int> thresholds = {1, 4, 32,
+                                                                                                    REFINE_NONE})
+{
+    reshape_grid(batched, shape);
+    reshape_grid(per_ray, shape);
+    const int S = shape.step;
+    long wrong = 0;
+    for (int threshold : thresholds) {
+        const long rays = sharp_fill(scene, cam, threshold, scratch, batched);
+        EXPECT_EQ(sharp_fill_from(scene.ray, frame_of(scene, cam, shape.resolution), threshold, scratch, per_ray),
+                  rays)
+            << where << " at threshold " << threshold;
+        for (int x = 0; x < shape.columns; x++)
+            for (int y = 0; y < shape.rows; y++) {
+                if (!(x < shape.width && y < shape.rows - 1) && !(x % S == 0 && y % S == 0))
+                    continue;
+                const tex_coord a = batched.cell[x][y], b = per_ray.cell[x][y];
+                if ((a.u != b.u || a.v != b.v) && wrong++ < 5)
+                    ADD_FAILURE() << where << " at threshold " << threshold << ": cell " << x << "," << y
+                                  << " is " << a.u << "," << a.v << " batched, " << b.u << "," << b.v
+                                  << " ray by ray";
+            }
+    }
+    return wrong;
+}
+
+} // namespace points
+
+TEST_F(VectorCastTest, SharpFillPointsWithinTheirBounds)
+{
+    for (const tie_case &c : tie_cases) {
+        set_camera(c.camera.x, c.camera.y, c.camera.z);
+        if (c.aimed)
+            aim_all_rays(c.aim);
+        else
+            make_view_matrix(cam.matrix, c.angles.x, c.angles.y, c.angles.z);
+        EXPECT_EQ(points::point_mismatches(c.scene, cam, c.name), 0);
+        EXPECT_EQ(points::grid_mismatches(c.scene, cam, c.name), 0);
+    }
+    for (const path_case &c : path_cases) {
+        cam = start_camera();
+        for (long f = 0; f < c.skipped; f++)
+            advance_clocks(cam, (uint8_t)c.speed);
+        step_camera(cam, (uint8_t)c.speed);
+        EXPECT_EQ(points::point_mismatches(c.scene, cam, c.name), 0);
+        EXPECT_EQ(points::grid_mismatches(c.scene, cam, c.name), 0);
+        // Other resolutions and steps: the same bands and levels on other
+        // grids.
+        for (const frame_shape &shape : {make_shape(2, 8), make_shape(1, 4), make_shape(1, 32)})
+            EXPECT_EQ(points::grid_mismatches(c.scene, cam, std::string(c.name) + " at K " +
+                                                                 std::to_string(shape.resolution) + ", S " +
+                                                                 std::to_string(shape.step),
+                                              shape, {4, 32}),
+                      0);
+    }
 }
 
 } // namespace

@@ -201,3 +201,60 @@ TEST(ExactViewBands, SameFramesOnAnyNumberOfWorkers)
             }
     }
 }
+
+namespace {
+
+// A frame of any shape and its row pointers.
+struct shaped_frame {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t *> rows;
+
+    explicit shaped_frame(const frame_shape &s)
+        : pixels((size_t)s.width * s.height), rows((size_t)s.height)
+    {
+        for (int y = 0; y < s.height; y++)
+            rows[(size_t)y] = pixels.data() + (size_t)y * s.width;
+    }
+};
+
+}  // namespace
+
+// The large frames the fill is split for, at every kind of fill: the fused
+// one at step 8, interpolate_grid and the composition at the others, the
+// views that fill without composing; on 2 workers (two bands) and on 7.
+TEST(FillBands, SameFramesOnAnyNumberOfWorkers)
+{
+    struct shape_case {
+        int resolution, step, view;
+    };
+    const shape_case cases[] = {
+        {3, 8, VIEW_LATTICE}, {6, 8, VIEW_LATTICE}, {4, 4, VIEW_LATTICE}, {3, 16, VIEW_LATTICE},
+        {5, 2, VIEW_LATTICE}, {3, 32, VIEW_LATTICE}, {3, 8, VIEW_ERROR},  {4, 16, VIEW_EXACT},
+    };
+    std::unique_ptr<run_state> serial = fresh_run(), pooled = fresh_run();
+    for (int workers : {2, 7}) {
+        pool_handle pool(start_pool(workers));
+        ASSERT_NE(pool, nullptr);
+        for (const shape_case &c : cases) {
+            const frame_shape shape = make_shape(c.resolution, c.step);
+            shaped_frame one(shape), many(shape);
+            for (const scene_def &scene : scene_table) {
+                SCOPED_TRACE(scene.name);
+                for (run_state *run : {serial.get(), pooled.get()}) {
+                    start_run(*run, c.resolution);
+                    set_shape(*run, c.resolution, c.step);
+                    run->scene = &scene;
+                    run->view = c.view;
+                }
+                pooled->runner = pool_runner(pool.get());
+                for (int frame = 0; frame < 2; frame++) {
+                    step_frame(*serial, one.rows.data());
+                    step_frame(*pooled, many.rows.data());
+                    ASSERT_TRUE(one.pixels == many.pixels) << workers << " workers, K " << c.resolution << " S "
+                                                           << c.step << ", view " << c.view << ", frame " << frame;
+                    EXPECT_TRUE(same_cells(serial->grids.lattice, pooled->grids.lattice));
+                }
+            }
+        }
+    }
+}

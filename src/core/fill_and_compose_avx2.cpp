@@ -143,10 +143,15 @@ void fill_and_compose_block(coord_grid &g, uint8_t *const *rows, int X, int Y)
 
 } // namespace
 
-void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
+void fill_and_compose_avx2_columns(coord_grid &g, uint8_t *const *rows, int first, int end)
 {
-    const int width = g.shape.width, height = g.shape.height;
-    for (int X = 0; X < width; X += 8)
+    const int height = g.shape.height;
+    for (int X = first; X < end; X += 8)
         for (int Y = 0; Y < height; Y += 8)
             fill_and_compose_block(g, rows, X, Y);
+}
+
+void fill_and_compose_avx2(coord_grid &g, uint8_t *const *rows)
+{
+    fill_and_compose_avx2_columns(g, rows, 0, g.shape.width);
 }

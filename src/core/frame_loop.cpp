@@ -32,7 +32,7 @@ static void compose_view(run_state &run, uint8_t *const *rows)
     const bool demo_fill = run.fill == FILL_DEMO;
     if (run.view == VIEW_LATTICE) {
         if (demo_fill)
-            fill_and_compose(g.lattice, rows);
+            fill_and_compose(g.lattice, rows, run.runner);
         else
             compose_grid(g.lattice, rows);
         if (run.thumbnail)
@@ -40,7 +40,7 @@ static void compose_view(run_state &run, uint8_t *const *rows)
         return;
     }
     if (demo_fill)
-        interpolate_grid(g.lattice);
+        interpolate_grid(g.lattice, run.runner);
     if (run.view == VIEW_EXACT) {
         compose_grid(g.exact, rows, run.runner);
         if (run.thumbnail)
@@ -105,6 +105,28 @@ int halved_threshold(int threshold)
     return threshold > 1 ? threshold / 2 : 1;
 }
 
+int next_resolution(const run_state &run)
+{
+    const int k = run.shape.resolution;
+    return k < run.min_resolution || k >= run.max_resolution ? run.min_resolution : k + 1;
+}
+
+int next_step(int step)
+{
+    return step >= MAX_STEP ? MIN_STEP : step * 2;
+}
+
+// F7 and F8: the grids take the new shape only when it is another.
+static bool apply_shape_keys(run_state &run, key_mask pressed)
+{
+    const int resolution = pressed & KEY_BIT_F7 ? next_resolution(run) : run.shape.resolution;
+    const int step = pressed & KEY_BIT_F8 ? next_step(run.shape.step) : run.shape.step;
+    if (resolution == run.shape.resolution && step == run.shape.step)
+        return false;
+    set_shape(run, resolution, step);
+    return true;
+}
+
 key_outcome apply_keys(run_state &run, key_mask down)
 {
     // The once-per-press keys act on the edge from up to down.
@@ -120,8 +142,9 @@ key_outcome apply_keys(run_state &run, key_mask down)
         run.threshold = halved_threshold(run.threshold);
     if (pressed & KEY_BIT_SLASH_PAD)
         run.threshold = doubled_threshold(run.threshold);
+    const bool shape_changed = apply_shape_keys(run, pressed);
     return key_outcome{(down & KEY_BIT_ESC) != 0, run.view != view,
-                       run.fill != fill || run.threshold != threshold};
+                       run.fill != fill || run.threshold != threshold, shape_changed};
 }
 
 void fill_title(const run_state &run, char *title, int size)

@@ -19,6 +19,8 @@ enum key_id {
     KEY_ID_F5,
     KEY_ID_SLASH_PAD,
     KEY_ID_ASTERISK,
+    KEY_ID_F7,
+    KEY_ID_F8,
     KEY_ID_SPACE,
     KEY_ID_RIGHT,
     KEY_ID_LEFT,
@@ -28,31 +30,31 @@ enum key_id {
 };
 
 // The keys down at a poll, one bit per key_id.
-typedef uint16_t key_mask;
+typedef uint32_t key_mask;
 
 constexpr key_mask key_bit(key_id id)
 {
     return (key_mask)(1u << id);
 }
 
-enum : key_mask {
-    KEY_BIT_F1 = key_bit(KEY_ID_F1),
-    KEY_BIT_F2 = key_bit(KEY_ID_F2),
-    KEY_BIT_F3 = key_bit(KEY_ID_F3),
-    KEY_BIT_BACKSPACE = key_bit(KEY_ID_BACKSPACE),
-    KEY_BIT_PLUS_PAD = key_bit(KEY_ID_PLUS_PAD),
-    KEY_BIT_MINUS_PAD = key_bit(KEY_ID_MINUS_PAD),
-    KEY_BIT_ESC = key_bit(KEY_ID_ESC),
-    KEY_BIT_F4 = key_bit(KEY_ID_F4),
-    KEY_BIT_F5 = key_bit(KEY_ID_F5),
-    KEY_BIT_SLASH_PAD = key_bit(KEY_ID_SLASH_PAD),
-    KEY_BIT_ASTERISK = key_bit(KEY_ID_ASTERISK),
-    KEY_BIT_SPACE = key_bit(KEY_ID_SPACE),
-    KEY_BIT_RIGHT = key_bit(KEY_ID_RIGHT),
-    KEY_BIT_LEFT = key_bit(KEY_ID_LEFT),
-    KEY_BIT_F6 = key_bit(KEY_ID_F6),
-    KEY_BIT_F12 = key_bit(KEY_ID_F12),
-};
+inline constexpr key_mask KEY_BIT_F1 = key_bit(KEY_ID_F1);
+inline constexpr key_mask KEY_BIT_F2 = key_bit(KEY_ID_F2);
+inline constexpr key_mask KEY_BIT_F3 = key_bit(KEY_ID_F3);
+inline constexpr key_mask KEY_BIT_BACKSPACE = key_bit(KEY_ID_BACKSPACE);
+inline constexpr key_mask KEY_BIT_PLUS_PAD = key_bit(KEY_ID_PLUS_PAD);
+inline constexpr key_mask KEY_BIT_MINUS_PAD = key_bit(KEY_ID_MINUS_PAD);
+inline constexpr key_mask KEY_BIT_ESC = key_bit(KEY_ID_ESC);
+inline constexpr key_mask KEY_BIT_F4 = key_bit(KEY_ID_F4);
+inline constexpr key_mask KEY_BIT_F5 = key_bit(KEY_ID_F5);
+inline constexpr key_mask KEY_BIT_SLASH_PAD = key_bit(KEY_ID_SLASH_PAD);
+inline constexpr key_mask KEY_BIT_ASTERISK = key_bit(KEY_ID_ASTERISK);
+inline constexpr key_mask KEY_BIT_F7 = key_bit(KEY_ID_F7);
+inline constexpr key_mask KEY_BIT_F8 = key_bit(KEY_ID_F8);
+inline constexpr key_mask KEY_BIT_SPACE = key_bit(KEY_ID_SPACE);
+inline constexpr key_mask KEY_BIT_RIGHT = key_bit(KEY_ID_RIGHT);
+inline constexpr key_mask KEY_BIT_LEFT = key_bit(KEY_ID_LEFT);
+inline constexpr key_mask KEY_BIT_F6 = key_bit(KEY_ID_F6);
+inline constexpr key_mask KEY_BIT_F12 = key_bit(KEY_ID_F12);
 
 struct key_info {
     key_id id;
@@ -77,6 +79,8 @@ inline constexpr key_info key_table[KEY_IDS] = {
     {KEY_ID_F5, "F5", "F5", "the fill: the demo's own or the sharp one", true},
     {KEY_ID_SLASH_PAD, "SLASH_PAD", "keypad /", "threshold T doubled: 1, 2, ... 256, none", true},
     {KEY_ID_ASTERISK, "ASTERISK", "keypad *", "threshold T halved: none, 256, ... 1", true},
+    {KEY_ID_F7, "F7", "F7", "resolution K up by 1, the largest back to 1", true},
+    {KEY_ID_F8, "F8", "F8", "lattice step S doubled: 2, 4, 8, 16, 32, 2", true},
     {KEY_ID_SPACE, nullptr, "Space", "pause / go on", true},
     {KEY_ID_RIGHT, nullptr, "Right or .", "paused: one frame forward, repeating when held", false},
     {KEY_ID_LEFT, nullptr, "Left or ,", "paused: one frame back, repeating when held", false},
@@ -92,7 +96,7 @@ constexpr bool table_in_id_order()
     return true;
 }
 static_assert(table_in_id_order(), "key_table is indexed by key_id");
-static_assert(KEY_IDS <= 16, "a key_mask holds a bit for every key");
+static_assert(KEY_IDS <= 32, "a key_mask holds a bit for every key");
 
 // The keys of the table that `chosen` picks.
 constexpr key_mask keys_where(bool (*chosen)(const key_info &))
@@ -104,7 +108,7 @@ constexpr key_mask keys_where(bool (*chosen)(const key_info &))
     return mask;
 }
 
-// F4, F5, keypad / and keypad *; Space, F6 and F12.
+// F4, F5, keypad / and keypad *, F7 and F8; Space, F6 and F12.
 inline constexpr key_mask ONCE_PER_PRESS_KEYS = keys_where([](const key_info &k) { return k.once_per_press; });
 
 // The keys that change a frame, which the recorder's scripts name.

@@ -30,7 +30,8 @@ void draw_shown_again(paused_loop &loop, run_state &run, uint8_t *const *rows)
 // The keys that move the path, and those that change only how a frame is
 // drawn.
 static const key_mask PATH_KEYS = KEY_BIT_F1 | KEY_BIT_F2 | KEY_BIT_F3 | KEY_BIT_PLUS_PAD | KEY_BIT_MINUS_PAD;
-static const key_mask DRAWING_KEYS = KEY_BIT_BACKSPACE | KEY_BIT_F4 | KEY_BIT_F5 | KEY_BIT_ASTERISK | KEY_BIT_SLASH_PAD;
+static const key_mask DRAWING_KEYS =
+    KEY_BIT_BACKSPACE | KEY_BIT_F4 | KEY_BIT_F5 | KEY_BIT_ASTERISK | KEY_BIT_SLASH_PAD | KEY_BIT_F7 | KEY_BIT_F8;
 
 // Paused: the keys pressed act once on the state that drew the frame
 // shown, which is drawn again.  A key that moves the path makes that
@@ -73,11 +74,12 @@ static bool step_frame_shown(paused_loop &loop, run_state &run, int step, uint8_
 loop_outcome after_poll(paused_loop &loop, run_state &run, key_mask keys, int64_t now, uint8_t *const *rows)
 {
     const int view = run.view, fill = run.fill, threshold = run.threshold;
+    const frame_shape shape = run.shape;
     const pause_outcome pause = poll_pause(
         loop.pause, pause_keys{(keys & KEY_BIT_SPACE) != 0, (keys & KEY_BIT_RIGHT) != 0, (keys & KEY_BIT_LEFT) != 0},
         now);
     const key_mask down = keys & FRAME_KEYS;
-    loop_outcome outcome{(down & KEY_BIT_ESC) != 0, false, pause.toggled, false, false};
+    loop_outcome outcome{(down & KEY_BIT_ESC) != 0, false, pause.toggled, false, false, false};
     if (!loop.pause.paused) {
         outcome.end = apply_keys(run, down).end;
         if (!outcome.end) {
@@ -96,5 +98,6 @@ loop_outcome after_poll(paused_loop &loop, run_state &run, key_mask keys, int64_
     loop.before = down;
     outcome.view_changed = run.view != view;
     outcome.fill_changed = run.fill != fill || run.threshold != threshold;
+    outcome.shape_changed = run.shape.resolution != shape.resolution || run.shape.step != shape.step;
     return outcome;
 }

@@ -9,7 +9,8 @@
 // shown one was reached by stepping back; back the frame before, as long
 // as the last HISTORY_FRAMES hold it.  A stepped-to frame is drawn as it
 // was shown, unless a key changed the view, fill, T or thumbnail during
-// the pause: then as they are now.  Resuming goes on from the frame shown.
+// the pause: then as they are now.  The resolution and the step are not
+// the path's: every frame is drawn at those the run has now.  Resuming goes on from the frame shown.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,8 @@ struct loop_outcome {
     bool toggled;       // paused or resumed
     bool view_changed;  // the palette may differ
     bool fill_changed;  // the fill or T, which the title shows
+    bool shape_changed; // the resolution or the step (F7, F8): rows hold a
+                        // frame of another size or lattice
 };
 
 // The poll after a frame was shown, at time `now`: the keys down act —

@@ -13,6 +13,7 @@ void start_run(run_state &run, int max_resolution)
     run.exact_every_frame = false;
     run.keys_before = 0;
     run.runner = SERIAL_RUNNER;
+    run.min_resolution = 1;
     run.max_resolution = max_resolution;
     // The lattice at step 32 reaches furthest below the frame: the largest
     // grid of the resolution.

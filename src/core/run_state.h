@@ -46,10 +46,11 @@ struct run_state {
     // The keys down at the previous poll, for the once-per-press rule.
     key_mask keys_before;
     // The size of the frame: its resolution K and lattice step S, which F7
-    // and F8 change, and the largest K F7 goes to, which the front end
-    // sets when it starts the run (the grids have room for it).
+    // and F8 change, and the resolutions F7 cycles through, which the
+    // front end sets: 1 to the max_resolution start_run gives the grids
+    // room for, unless it narrows them (a recorder keeps one).
     frame_shape shape;
-    int max_resolution;
+    int min_resolution, max_resolution;
     // What carries out the frame's split work (the exact view's bands):
     // SERIAL_RUNNER, or a front end's workers, set after start_run.
     part_runner runner;

@@ -87,6 +87,8 @@ static const scancode_key demo_keys[] = {
     {KEY_F5, KEY_ID_F5},
     {KEY_SLASH_PAD, KEY_ID_SLASH_PAD},
     {KEY_ASTERISK, KEY_ID_ASTERISK},
+    {KEY_F7, KEY_ID_F7},
+    {KEY_F8, KEY_ID_F8},
     {KEY_SPACE, KEY_ID_SPACE},
     {KEY_RIGHT, KEY_ID_RIGHT},
     {KEY_STOP, KEY_ID_RIGHT},
@@ -225,6 +227,16 @@ static void toggle_figures(figures_shown &f, run_state &run, paused_loop &loop)
     }
 }
 
+// The history ring is written one frame at a time, its pages taken by the
+// process as they are first reached: written whole before the first frame,
+// so that the demo's memory stays as it is from then on, even where a
+// loaded machine takes seconds to go round the ring once.
+static void touch_history(frame_history &history)
+{
+    for (frame_state &state : history.states)
+        state = frame_state{};
+}
+
 // The frames per second of a paused demo that runs unpaced, so that it
 // idles.
 static const int PAUSED_FPS = 70;
@@ -242,6 +254,7 @@ static std::string run_frames()
     set_shape(run, first_resolution, run.shape.step);
     run.runner = pool_runner(workers);
     start_paused_loop(loop);
+    touch_history(loop.history);
     show_fill_title(run);
     load_palette(run.view);
     long frames = 0;

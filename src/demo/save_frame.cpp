@@ -28,17 +28,6 @@ static int create_free_name(const std::string &folder, long frame, std::string &
     return -1;
 }
 
-struct frame_rows {
-    const uint8_t *const *rows;
-    int width;
-};
-
-static void frame_row(int y, uint8_t *out, const void *context)
-{
-    const frame_rows &frame = *(const frame_rows *)context;
-    memcpy(out, frame.rows[y], frame.width);
-}
-
 bool save_frame(const std::string &folder, const uint8_t *const *rows, int view, long frame,
                 std::string &saved, std::string &error, int resolution)
 {
@@ -51,11 +40,7 @@ bool save_frame(const std::string &folder, const uint8_t *const *rows, int view,
                                 : "cannot write " + name + ": " + strerror(cause);
         return false;
     }
-    png_colour colours[256];
-    const int count = view_png_colours(view, false, colours);
-    const frame_rows shown{rows, VIEW_WIDTH * resolution};
-    if (!write_indexed_png(fd, name, shown.width, VIEW_HEIGHT * resolution, colours, count, frame_row, &shown,
-                           error)) {
+    if (!write_frame_png(fd, name, rows, VIEW_WIDTH * resolution, VIEW_HEIGHT * resolution, view, error)) {
         unlink((folder + "/" + name).c_str());
         return false;
     }

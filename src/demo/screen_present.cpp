@@ -39,6 +39,9 @@ bool open_screen_present(int factor, bool aspect, std::string &error)
         error = "cannot create the window's pictures";
         return false;
     }
+    // Cleared now, so that its memory is the process's from the start,
+    // not from the first F6.
+    clear_bitmap(figures_picture);
     figures_rows.assign(figures_picture->line, figures_picture->line + figures_picture->h);
     clear_to_color(blank, bitmap_mask_color(blank));
     nothing = get_rle_sprite(blank);

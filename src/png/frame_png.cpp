@@ -17,16 +17,22 @@ int view_png_colours(int view, bool levels, png_colour *colours)
     return count;
 }
 
+struct frame_rows {
+    const uint8_t *const *rows;
+    int width;
+};
+
 static void frame_row(int y, uint8_t *out, const void *context)
 {
-    const uint8_t *const *rows = (const uint8_t *const *)context;
-    std::memcpy(out, rows[y], VIEW_WIDTH);
+    const frame_rows &frame = *(const frame_rows *)context;
+    std::memcpy(out, frame.rows[y], frame.width);
 }
 
-bool write_frame_png(int fd, const std::string &name, const uint8_t *const *rows, int view,
-                     std::string &error)
+bool write_frame_png(int fd, const std::string &name, const uint8_t *const *rows, int width, int height,
+                     int view, std::string &error)
 {
     png_colour colours[256];
     const int count = view_png_colours(view, false, colours);
-    return write_indexed_png(fd, name, VIEW_WIDTH, VIEW_HEIGHT, colours, count, frame_row, rows, error);
+    const frame_rows frame{rows, width};
+    return write_indexed_png(fd, name, width, height, colours, count, frame_row, &frame, error);
 }

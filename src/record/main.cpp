@@ -117,7 +117,7 @@ static void check_outputs(int frames)
                        (options.quality ? "--quality" : "--quality-frames") + " writes its figures");
     if (options.raw) {
         const unsigned long long kept_frames = (frames - options.from + options.every - 1) / options.every;
-        check(check_room(raw_file, kept_frames * sizeof frame_pixels, error), error);
+        check(check_room(raw_file, kept_frames * frame_bytes(), error), error);
     }
 }
 
@@ -212,7 +212,11 @@ static void print_quality()
 static void record(int frames, const part_runner &runner)
 {
     static run_state run;
-    start_run(run);
+    // The pictures keep the size of --resolution: a script's F7 has no
+    // other to go to.
+    start_run(run, options.resolution);
+    run.min_resolution = options.resolution;
+    set_shape(run, options.resolution, options.step);
     run.runner = runner;
     run.view = options.view;
     run.fill = options.fill;
@@ -222,7 +226,7 @@ static void record(int frames, const part_runner &runner)
     for (int frame = 0; frame < frames && !done; frame++) {
         const bool draw = drawn(frame);
         if (draw) {
-            const long rays = step_frame(run, frame_rows);
+            const long rays = step_frame(run, frame_rows.data());
             if (options.quality)
                 add_quality(run, rays);
             if (options.quality_frames)

@@ -8,16 +8,32 @@
 #include "core/view_colours.h"
 #include "core/views.h"
 
-uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
-uint8_t *frame_rows[VIEW_HEIGHT];
+std::vector<uint8_t> frame_pixels;
+std::vector<uint8_t *> frame_rows;
 
 static int picture_view = VIEW_LATTICE;
 
+int frame_width()
+{
+    return VIEW_WIDTH * options.resolution;
+}
+
+int frame_height()
+{
+    return VIEW_HEIGHT * options.resolution;
+}
+
+size_t frame_bytes()
+{
+    return (size_t)frame_width() * frame_height();
+}
+
 void set_up_frame()
 {
-    memset(frame_pixels, 0, sizeof frame_pixels);
-    for (int y = 0; y < VIEW_HEIGHT; y++)
-        frame_rows[y] = frame_pixels[y];
+    frame_pixels.assign(frame_bytes(), 0);
+    frame_rows.resize(frame_height());
+    for (int y = 0; y < frame_height(); y++)
+        frame_rows[y] = frame_pixels.data() + (size_t)y * frame_width();
     picture_view = options.view;
 }
 
@@ -53,7 +69,7 @@ const grey_level &picture_colour(int k)
 
 void picture_row(int row, uint8_t *out)
 {
-    const uint8_t *source = &frame_pixels[options.crop_y + row / options.zoom][options.crop_x];
+    const uint8_t *source = frame_rows[options.crop_y + row / options.zoom] + options.crop_x;
     const int width = picture_width();
     // The error view's indices are its five classes, not grey levels.
     const int shift = options.levels && picture_view != VIEW_ERROR ? 2 : 0;

@@ -2,16 +2,25 @@
 // the frame cropped by --crop and enlarged by --zoom.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/composition.h"
 #include "core/raylattice.h"
 
-extern uint8_t frame_pixels[VIEW_HEIGHT][VIEW_WIDTH];
-extern uint8_t *frame_rows[VIEW_HEIGHT];
+// The frame of --resolution, row by row, and a pointer to each row.
+extern std::vector<uint8_t> frame_pixels;
+extern std::vector<uint8_t *> frame_rows;
 
-// Points frame_rows at the rows of frame_pixels and clears the frame.
+// Makes the frame, cleared, at the size of --resolution, and points
+// frame_rows at its rows.
 void set_up_frame();
+
+// The size of the frame and of its bytes: 320K x 200K, K^2 * 64,000.
+int frame_width();
+int frame_height();
+size_t frame_bytes();
 
 // The view of the frame the picture is made from (--view at first; the
 // script's F4 can change it): its colours are that view's.

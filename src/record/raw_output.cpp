@@ -27,8 +27,8 @@ bool raw_begin(int fd, const std::string &name, std::string &error)
 
 bool raw_add_frame(std::string &error)
 {
-    const char *bytes = (const char *)frame_pixels;
-    size_t left = sizeof frame_pixels;
+    const char *bytes = (const char *)frame_pixels.data();
+    size_t left = frame_bytes();
     while (left > 0) {
         const ssize_t written = write(raw_fd, bytes, left);
         if (written < 0 && errno == EINTR)

@@ -35,8 +35,8 @@ void print_usage(FILE *out)
             "                         [--zoom Z] [--levels] -o OUT.png [--raw OUT.raw]\n"
             "       raylattice-record --frames N [--keys SCRIPT] [--from S] [--every K] --raw OUT.raw\n"
             "       raylattice-record --frames N [--keys SCRIPT] --quality and/or --quality-frames\n"
-            "Every form takes --view V, --fill F [--refine T], --quality,\n"
-            "--quality-frames and --threads N as well.\n"
+            "Every form takes --view V, --fill F [--refine T], --resolution K, --step S,\n"
+            "--quality, --quality-frames and --threads N as well.\n"
             "\n"
             "Runs the frame loop of raylattice from its start, with the keys given by a\n"
             "script instead of the keyboard, and writes the frames the demo would show.\n"
@@ -55,12 +55,12 @@ void print_usage(FILE *out)
             "  -o OUT.gif       animated GIF in the demo's grey palette\n"
             "  -o OUT.png       one frame, F, as an indexed PNG (needs --frame F)\n"
             "  --frame F        the frame of the PNG, counted from 0\n"
-            "  --crop X,Y,W,H   only the W x H pixels from (X, Y) of the 320 x 200 view\n"
+            "  --crop X,Y,W,H   only the W x H pixels from (X, Y) of the 320K x 200K view\n"
             "  --zoom Z         every pixel as a Z x Z square, Z from 1 to 16; a picture\n"
             "                   side may have at most %d pixels\n"
             "  --levels         in the GIF or PNG, one colour per grey level (64) instead\n"
             "                   of the demo's 256 indices: the same picture, smaller files\n"
-            "  --raw OUT.raw    the frames as 64,000-byte colour-index buffers, row-major,\n"
+            "  --raw OUT.raw    the frames as K*K*64,000-byte colour-index buffers, row-major,\n"
             "                   one after the other (never cropped or zoomed); '-' writes\n"
             "                   them to the standard output\n"
             "  --view V         the picture of every output: lattice (the demo's, the\n"
@@ -75,6 +75,10 @@ void print_usage(FILE *out)
             "  --refine T       for --fill sharp, split a block whose corners differ by\n"
             "                   more than T in u or v, T from 0 to %d, or none for the\n"
             "                   lattice rays alone (default %d)\n"
+            "  --resolution K   cast the frame at K times 320 x 200 pixels, K from 1 to %d\n"
+            "                   (default 1), the same camera and field of view\n"
+            "  --step S         a lattice ray every S-th pixel, S 2, 4, 8, 16 or 32\n"
+            "                   (default 8); the fills' blocks are S x S\n"
             "  --quality        after the run, one line per scene cast on stdout, e.g.\n"
             "                   'tunnel frames=60 wrong_texel=87.4734%% wrong_grey=55.8326%%\n"
             "                   p50=2 p90=11 p99=135': the pixels showing another texel\n"
@@ -94,7 +98,7 @@ void print_usage(FILE *out)
             "\n"
             "The keys of a script, and what each does in the demo; a key held over\n"
             "several frames acts at each unless it acts once per press:\n",
-            MAX_FRAMES, MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE, MAX_WORKERS);
+            MAX_FRAMES, MAX_DELAY, MAX_PICTURE_SIDE, MAX_REFINE, DEFAULT_REFINE, MAX_RESOLUTION, MAX_WORKERS);
     print_key_help(out, KEY_SCRIPT_NAMES);
     fprintf(out,
             "\n"
@@ -118,8 +122,8 @@ static void set_defaults()
     options = record_options{};
     options.keys = "";
     options.still_frame = -1;
-    options.crop_width = VIEW_WIDTH;
-    options.crop_height = VIEW_HEIGHT;
+    options.resolution = 1;
+    options.step = LATTICE_STEP;
     options.zoom = 1;
     options.fill = FILL_DEMO;
     options.refine = DEFAULT_REFINE;
@@ -163,14 +167,27 @@ static bool parse_crop(const char *text, std::string &error)
     options.crop_y = values[1];
     options.crop_width = values[2];
     options.crop_height = values[3];
-    if (options.crop_width < 1 || options.crop_height < 1 ||
-        options.crop_x + options.crop_width > VIEW_WIDTH ||
-        options.crop_y + options.crop_height > VIEW_HEIGHT) {
-        error = "--crop " + printable_arg(text) + " does not lie within the 320x200 view";
-        return false;
-    }
     options.crop_given = true;
     return true;
+}
+
+// The crop within the frame of --resolution, known once every option is
+// read; the whole frame without --crop.
+static bool check_crop(std::string &error)
+{
+    const frame_shape shape = make_shape(options.resolution, options.step);
+    if (!options.crop_given) {
+        options.crop_width = shape.width;
+        options.crop_height = shape.height;
+        return true;
+    }
+    if (options.crop_width >= 1 && options.crop_height >= 1 && options.crop_x + options.crop_width <= shape.width &&
+        options.crop_y + options.crop_height <= shape.height)
+        return true;
+    error = "--crop " + std::to_string(options.crop_x) + "," + std::to_string(options.crop_y) + "," +
+            std::to_string(options.crop_width) + "," + std::to_string(options.crop_height) +
+            " does not lie within the " + std::to_string(shape.width) + "x" + std::to_string(shape.height) + " view";
+    return false;
 }
 
 static bool kind_of_output(const char *path, int &kind, std::string &error)
@@ -225,6 +242,19 @@ static bool read_delay(const char *name, const char *value, std::string &error)
 static bool read_threads(const char *name, const char *value, std::string &error)
 {
     return parse_number_option(name, value, 1, MAX_WORKERS, options.threads, error);
+}
+
+static bool read_resolution(const char *name, const char *value, std::string &error)
+{
+    return parse_number_option(name, value, MIN_RESOLUTION, MAX_RESOLUTION, options.resolution, error);
+}
+
+static bool read_step(const char *, const char *value, std::string &error)
+{
+    if (parse_number(value, MIN_STEP, MAX_STEP, options.step) && valid_step(options.step))
+        return true;
+    error = "--step takes 2, 4, 8, 16 or 32, not '" + printable_arg(value) + "'";
+    return false;
 }
 
 static bool read_crop(const char *, const char *value, std::string &error)
@@ -401,6 +431,8 @@ static const option_rule option_rules[] = {
     {"--view", true, read_view},
     {"--fill", true, read_fill},
     {"--refine", true, read_refine},
+    {"--resolution", true, read_resolution},
+    {"--step", true, read_step},
     {"--quality", false, read_quality},
     {"--quality-frames", false, read_quality_frames},
     {"--threads", true, read_threads},
@@ -562,7 +594,7 @@ static bool read_options(int argc, char **argv, std::string &error)
         error = "unexpected argument '" + printable_arg(argv[optind]) + "'";
         return false;
     }
-    if (!check_combination(error))
+    if (!check_crop(error) || !check_combination(error))
         return false;
     if (!options.every)
         options.every = 1;

@@ -24,6 +24,8 @@ struct record_options {
     int fill;              // --fill: FILL_DEMO (the default) or FILL_SHARP
     int refine;            // --refine: the sharp fill's T, or REFINE_NONE
     bool refine_given;
+    int resolution;        // --resolution K: the frame is 320K x 200K; 1 by default
+    int step;              // --step S: a lattice ray every S-th pixel; 8 by default
     int crop_x, crop_y, crop_width, crop_height;  // --crop; the whole view by default
     int zoom;              // --zoom; 1 by default
     int delay;             // --delay in 1/100 s; 0 when not given (then 4)

@@ -25,6 +25,9 @@ static constexpr page_key page_keys[KEY_IDS] = {
     {KEY_ID_F5, "F5", ""},
     {KEY_ID_SLASH_PAD, "NumpadDivide", ""},
     {KEY_ID_ASTERISK, "NumpadMultiply", ""},
+    // The page draws the demo's frame alone: resolution 1, step 8.
+    {KEY_ID_F7, "", ""},
+    {KEY_ID_F8, "", ""},
     {KEY_ID_SPACE, "Space", ""},
     {KEY_ID_RIGHT, "ArrowRight", "Period"},
     {KEY_ID_LEFT, "ArrowLeft", "Comma"},

@@ -1277,6 +1277,67 @@ def steady_screenshot_of(x, window, size, what):
     return wait_until(what, probe, timeout=30, interval=0.15)
 
 
+def steady_grey_screenshot(x, window, size, what, unlike=None):
+    """grey_screenshot the window keeps showing, two in a row alike, and
+    other than `unlike` when that is given."""
+    state = {"last": None}
+
+    def probe():
+        rows = grey_screenshot(x, window, *size)
+        same = rows == state["last"]
+        state["last"] = rows
+        return rows if same and rows != unlike else None
+    return wait_until(what, probe, timeout=30, interval=0.15)
+
+
+def png_size(path):
+    """The width and height in a PNG's header."""
+    with open(path, "rb") as f:
+        header = f.read(24)
+    check(header[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG" % path)
+    return struct.unpack(">II", header[16:24])
+
+
+def scenario_resolution_key(args):
+    """F7 in a window of factor 2 (--scale 2): paused in the exact view,
+    the frame shown is cast again at resolution 2 in the same window, its
+    pixels the frame's own instead of 2 x 2 squares; pixel (2x, 2y) at
+    resolution 2 is the ray of pixel (x, y) at 1, so those window pixels
+    keep their greys (outside the thumbnail); F12 saves the 640 x 400
+    frame; F7 again gives back the first picture."""
+    size = (640, 400)
+
+    def body(x, demo, window, folder):
+        check(window_geometry(x, window) == size, "the window is %dx%d" % window_geometry(x, window))
+        pause_demo(x, window, demo)
+        plain = steady_grey_screenshot(x, window, size, "the paused frame")
+        press(x, window, "F4")
+        first = steady_grey_screenshot(x, window, size, "the paused frame's exact view", unlike=plain)
+        check(squares_of(first, size) == 2, "at resolution 1 the picture is not made of 2x2 squares")
+        press(x, window, "F7")
+        second = steady_grey_screenshot(x, window, size, "the frame at resolution 2", unlike=first)
+        check(window_geometry(x, window) == size, "F7 made the window %dx%d" % window_geometry(x, window))
+        check(squares_of(second, size) == 1, "at resolution 2 the picture is still made of squares")
+        # Frame pixel (x, y) at resolution 1 and (2x, 2y) at 2 are one ray;
+        # both lie at window pixel (2x, 2y).  The thumbnail covers 80 x 50
+        # window pixels at either resolution.
+        shared = [(i, j) for j in range(0, size[1], 2) for i in range(0, size[0], 2) if i >= 80 or j >= 50]
+        differ = [(i, j) for i, j in shared if first[j][i] != second[j][i]]
+        check(not differ, "%d rays differ between the resolutions, first %s" % (len(differ), differ[:3]))
+        name, _ = save_frame(x, window, demo, "at resolution 2")
+        check(png_size(os.path.join(folder, name)) == size,
+              "F12 at resolution 2 saved a %dx%d frame" % png_size(os.path.join(folder, name)))
+        press(x, window, "F7")
+        wait_until("F7 back to resolution 1",
+                   lambda: steady_grey_screenshot(x, window, size, "the frame at resolution 1") == first or None,
+                   timeout=30)
+        hold_key(x, window, "Escape")
+        check(demo.wait(60) == 0, "exit status %d, stderr %r" % (demo.proc.returncode, demo.stderr()))
+        print("resolution key: F7 went from 2x2 squares to the frame's own pixels in the same %dx%d window, "
+              "%d rays alike, and back" % (size + (len(shared),)))
+    with_demo_in(args, body, ["--fps", "30", "--scale", "2"])
+
+
 def scenario_save_errors(args):
     """A folder F12 cannot write into: one line on stderr, and the demo goes
     on; and a name that is taken is never replaced."""
@@ -1314,6 +1375,7 @@ SCENARIOS = {
     "command-line": scenario_command_line,
     "scale": scenario_scale,
     "resolution": scenario_resolution,
+    "resolution-key": scenario_resolution_key,
     "frames": scenario_frames,
     "paced-frames": scenario_paced_frames,
     "signals": scenario_signals,

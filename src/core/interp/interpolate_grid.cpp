@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/interp/block_steps.h"
+#include "core/interp/fill_bands.h"
 #include "core/raylattice.h"
 
 // Four 32-bit lanes, one per row: the running values of rows j..j+3 of a
@@ -97,17 +98,32 @@ static void interpolate_block_of(coord_grid &g, int X, int Y, int shift)
 // TR and BR lie in the next column of blocks (or in the last column), BL
 // in the next block down (or in the last row), so each corner is read
 // before the block that owns it as its top-left cell is filled.
-void interpolate_grid(coord_grid &g)
+void interpolate_columns(coord_grid &g, int first, int end)
 {
     const frame_shape &s = g.shape;
     const int bottom = s.rows - 1;
     if (s.step == 8) {
-        for (int X = 0; X < s.width; X += 8)
+        for (int X = first; X < end; X += 8)
             for (int Y = 0; Y < bottom; Y += 8)
                 interpolate_block(g, X, Y);
         return;
     }
-    for (int X = 0; X < s.width; X += s.step)
+    for (int X = first; X < end; X += s.step)
         for (int Y = 0; Y < bottom; Y += s.step)
             interpolate_block_of(g, X, Y, s.step_shift);
+}
+
+void interpolate_grid(coord_grid &g)
+{
+    interpolate_columns(g, 0, g.shape.width);
+}
+
+static void interpolate_band(coord_grid &g, uint8_t *const *, int first, int end)
+{
+    interpolate_columns(g, first, end);
+}
+
+void interpolate_grid(coord_grid &g, const part_runner &runner)
+{
+    fill_in_bands(runner, g, nullptr, interpolate_band);
 }

@@ -4,28 +4,46 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/camera.h"
 #include "core/raylattice.h"
+#include "core/scenes/bounded_point.h"
 #include "core/scenes/scene_table.h"
 #include "core/scenes/surfaces.h"
 
 // The threshold that turns refinement off: the lattice rays alone.
 enum { REFINE_NONE = -1 };
 
-// The coordinates of every ray cast in a frame, at its pixel, in the
-// columns and rows of the grid being filled.  mark holds generation << 1 |
-// hit for the rays of the current generation, so nothing needs clearing
-// between frames; all zero is a valid start.  About 36 bytes a pixel (2.3
-// MB for the demo's frame); a fill of a grid of another size reshapes it,
-// allocating only beyond the room reserved (reserve_sharp_scratch).
+// The rays of a frame and the fill's lists, in the columns and rows of the
+// grid being filled: about 90 bytes a pixel (5.8 MB for the demo's
+// frame).  All empty is a valid start; a fill of a grid of another size
+// reshapes it, allocating only beyond the room reserved
+// (reserve_sharp_scratch).
 struct sharp_scratch {
-    struct sample {
+    struct exact_point {
         ext u, v;
     };
-    column_major<sample> samples;
+    // Every ray cast in the frame, at its pixel: as a double within a
+    // bound of its coordinates (bounded_point), and where the point has
+    // POINT_EXACT also as the extended values themselves.
+    point_grid points;
+    column_major<exact_point> exact;
+    // The generation that asked for each pixel's ray, so that nothing
+    // needs clearing between frames.
     column_major<uint32_t> marks;
     uint32_t generation;
+    // The frame's rays in the order asked for, and their cells (copied
+    // while the cast's points are still in the cache).
+    std::vector<int> ray_x, ray_y;
+    std::vector<tex_coord> ray_cell;
+    // The (sub-)blocks of one band of lattice rows, of the size being
+    // refined and of the next: at most one per 2 x 2 pixels.
+    struct block_list {
+        int count;
+        std::vector<int16_t> x, y;
+    };
+    block_list blocks[2];
 };
 
 // Room for the rays of a frame of `shape` and of any smaller one.
@@ -52,7 +70,8 @@ typedef surface_point (*ray_source)(const scene_frame &frame, int x, int y);
 long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out);
 
-// The same with the scene's rays from the camera.
+// The same with the scene's rays from the camera, cast in batches by the
+// vector cast where it is enabled: the same cells.
 long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
                 coord_grid &out);
 

@@ -145,11 +145,19 @@ bounded angle_term(lanes theta, lanes theta_e)
     return bounded{v, rounded_bound(v, mul(theta_e, all(81.5)))};
 }
 
+// The cells, and where the sharp fill asks for them (keep_before), the
+// coordinates before truncation they were cut from.  The lattice's cast
+// takes the surface functions without: GCC 12 at -O3 miscompiled the
+// portable audit build when the decided hz was also kept.
 struct cells {
     ints u, v;
     lanes hit;
+    bounded before_u, before_v;
 };
 
+bounded absolute(bounded a) { return bounded{vabs(a.v), a.e}; }
+
+template <bool keep_before>
 cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit)
 {
     // dy is a float, known exactly: the plane choice is exact.
@@ -161,9 +169,12 @@ cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit
     const bounded hx = along(c.cx, t, r.dx);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
     const ints u = decide_truncate_abs(PLANE_U, hx, ok_hit);
-    return cells{u, truncate_exact_abs(hz, ok_hit), hit};
+    if (!keep_before)
+        return cells{u, truncate_exact_abs(hz, ok_hit), hit, {}, {}};
+    return cells{u, truncate_exact_abs(hz, ok_hit), hit, absolute(hx), exact(vabs(hz))};
 }
 
+template <bool keep_before>
 cells tunnel_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
 {
     const bounded a = add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy)));
@@ -185,9 +196,12 @@ cells tunnel_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     const lanes theta_e = add(all(ANGLE_ERROR + LIBRARY_MARGIN), turn);
     const bounded angle = angle_term(abs_angle(vabs(hy.v), hx.v), theta_e);
     const ints u = decide_truncate(TUBE_U, angle, ok_hit);
-    return cells{u, truncate_exact_abs(hz, ok_hit), hit};
+    if (!keep_before)
+        return cells{u, truncate_exact_abs(hz, ok_hit), hit, {}, {}};
+    return cells{u, truncate_exact_abs(hz, ok_hit), hit, angle, exact(vabs(hz))};
 }
 
+template <bool keep_before>
 cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_hit)
 {
     const bounded a = add(add(exact(mul(r.dx, r.dx)), exact(mul(r.dy, r.dy))), exact(mul(r.dz, r.dz)));
@@ -197,7 +211,7 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     // From outside, whole batches of rays miss: nothing more to form.
     // (Lanes left open so far are cast again whatever follows.)
     if (!mask_bits(hit))
-        return cells{no_ints(), no_ints(), hit};
+        return cells{no_ints(), no_ints(), hit, exact(zero()), exact(zero())};
     const lanes hx = decide_float(HIT_X_FLOAT, along(c.cx, t, r.dx), ok_hit);
     const bounded hy = along(c.cy, t, r.dy);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
@@ -229,7 +243,9 @@ cells sphere_cells(const frame_constants &c, const rays &r, okay &ok, okay &ok_h
     keep(ok_hit, lt(zero(), vmax(vabs(hx), vabs(hz))));
     const bounded longitude = angle_term(abs_angle(vabs(hz), hx), all(ANGLE_ERROR + LIBRARY_MARGIN));
     const ints u = decide_truncate(LATITUDE_U, latitude, ok_hit);
-    return cells{u, decide_truncate(LONGITUDE_V, longitude, ok_hit), hit};
+    if (!keep_before)
+        return cells{u, decide_truncate(LONGITUDE_V, longitude, ok_hit), hit, {}, {}};
+    return cells{u, decide_truncate(LONGITUDE_V, longitude, ok_hit), hit, latitude, longitude};
 }
 
 tex_coord exact_cell(const frame_constants &c, int x, int y)
@@ -238,6 +254,29 @@ tex_coord exact_cell(const frame_constants &c, int x, int y)
 }
 
 typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, okay &);
+
+// The lanes with a decision left open, one bit each: one that every ray
+// takes, or for a hit one that a hit takes.
+int open_lanes(const okay &ok, const okay &ok_hit, lanes hit)
+{
+    return ~(okay_bits(ok) & (okay_bits(ok_hit) | ~mask_bits(hit))) & ((1 << LANES) - 1);
+}
+
+#ifdef RAYLATTICE_VECTOR_AUDIT
+// Hands the batch's first n rays to the audit and clears the records.
+void audit_hand_over(const int *x, const int *y, int n, int open)
+{
+    for (int j = 0; j < n; j++) {
+        audit_rays[j].x = x[j];
+        audit_rays[j].y = y[j];
+        audit_rays[j].fell_back = (open >> j) & 1;
+        if (audit_sink)
+            audit_sink(audit_rays[j]);
+    }
+    for (ray_record &r : audit_rays)
+        r = ray_record{};
+}
+#endif
 
 // A batch's pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
 // and py; the lanes beyond n repeat the last.  Returns the rays cast
@@ -253,18 +292,13 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
     // left open.
     alignas(16) uint32_t words[LANES];
     store_cells(words, got.hit, got.u, got.v);
-    const int hit = mask_bits(got.hit);
-    const int redo = ~(okay_bits(ok) & (okay_bits(ok_hit) | ~hit)) & ((1 << LANES) - 1);
+    const int redo = open_lanes(ok, ok_hit, got.hit);
+#ifdef RAYLATTICE_VECTOR_AUDIT
+    audit_hand_over(x, y, n, redo);
+#endif
     int fallbacks = 0;
     for (int j = 0; j < n; j++) {
         tex_coord &cell = c.out->cell[x[j]][y[j]];
-#ifdef RAYLATTICE_VECTOR_AUDIT
-        audit_rays[j].x = x[j];
-        audit_rays[j].y = y[j];
-        audit_rays[j].fell_back = (redo >> j) & 1;
-        if (audit_sink)
-            audit_sink(audit_rays[j]);
-#endif
         if ((redo >> j) & 1) {
             cell = exact_cell(c, x[j], y[j]);
             fallbacks++;
@@ -273,10 +307,6 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
             cell.v = (uint16_t)(words[j] >> 16);
         }
     }
-#ifdef RAYLATTICE_VECTOR_AUDIT
-    for (ray_record &r : audit_rays)
-        r = ray_record{};
-#endif
     return fallbacks;
 }
 
@@ -385,6 +415,20 @@ static bool matrix_in_range(const mat3 &matrix)
     return true;
 }
 
+// The camera in every lane.
+static void set_lanes(frame_constants &c, const camera &cam)
+{
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) {
+            c.m[i][j] = all(cam.matrix.m[i][j]);
+            c.abs_m[i][j] = vabs(c.m[i][j]);
+        }
+    c.cx = all(cam.x);
+    c.cy = all(cam.y);
+    c.cz = all(cam.z);
+    c.kv = all(c.frame.k);
+}
+
 template <surface_cells surface>
 static long cast_scene(const scene_def &scene, const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
@@ -400,31 +444,115 @@ static long cast_scene(const scene_def &scene, const camera &cam, const pixel_se
             }
         return (long)pixels.x_count * pixels.y_count;
     }
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) {
-            c.m[i][j] = all(cam.matrix.m[i][j]);
-            c.abs_m[i][j] = vabs(c.m[i][j]);
-        }
-    c.cx = all(cam.x);
-    c.cy = all(cam.y);
-    c.cz = all(cam.z);
-    c.kv = all(c.frame.k);
+    set_lanes(c, cam);
     return cast_all<surface>(c, pixels);
 }
 
 long cast_tunnel(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    return cast_scene<tunnel_cells>(TUNNEL, cam, pixels, out);
+    return cast_scene<tunnel_cells<false>>(TUNNEL, cam, pixels, out);
 }
 
 long cast_sphere(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    return cast_scene<sphere_cells>(SPHERE, cam, pixels, out);
+    return cast_scene<sphere_cells<false>>(SPHERE, cam, pixels, out);
 }
 
 long cast_planes(const camera &cam, const pixel_set &pixels, coord_grid &out)
 {
-    return cast_scene<planes_cells>(PLANES, cam, pixels, out);
+    return cast_scene<planes_cells<false>>(PLANES, cam, pixels, out);
+}
+
+// The sharp fill's rays: the same batches, each ray's coordinates before
+// truncation kept with their bounds beside its cell.
+
+namespace {
+
+// bounded_point's bound for a value within e of X (to the u of slack
+// rounded_bound leaves to the decisions): |v - double(X)| <= e (1 + u) +
+// u |X| and |X| <= |v| + e (1 + u), well inside e (1 + 16u) + 16u |v| with
+// the two roundings here.  0 where e is: the value is X itself, a float or
+// a 0.
+lanes point_bound(bounded a)
+{
+    const lanes b = mul_add(vabs(a.v), all(0x1p-49), mul(a.e, all(1 + 0x1p-49)));
+    return select(lt(zero(), a.e), b, zero());
+}
+
+// A batch of pixels as cast_batch takes them, into points; returns the rays
+// left open, which the caller casts again.
+template <surface_cells surface>
+__attribute__((flatten)) int cast_point_batch(const frame_constants &c, const int *x, const int *y, int n,
+                                               lanes px, lanes py, point_grid &points)
+{
+    okay ok = all_okay(), ok_hit = all_okay();
+    const rays r = view_rays(c, px, py, ok);
+    const cells got = surface(c, r, ok, ok_hit);
+    alignas(16) uint32_t words[LANES];
+    store_cells(words, got.hit, got.u, got.v);
+    alignas(32) double u[LANES], v[LANES], eu[LANES], ev[LANES];
+    store(u, select(got.hit, got.before_u.v, zero()));
+    store(v, select(got.hit, got.before_v.v, zero()));
+    store(eu, select(got.hit, point_bound(got.before_u), zero()));
+    store(ev, select(got.hit, point_bound(got.before_v), zero()));
+    const int hit = mask_bits(got.hit);
+    const int open = open_lanes(ok, ok_hit, got.hit);
+#ifdef RAYLATTICE_VECTOR_AUDIT
+    audit_hand_over(x, y, n, open);
+#endif
+    int opened = 0;
+    for (int j = 0; j < n; j++) {
+        const uint32_t flags = ((hit >> j) & 1 ? POINT_HIT : 0) | ((open >> j) & 1 ? POINT_OPEN : 0);
+        const tex_coord cell{(uint16_t)words[j], (uint16_t)(words[j] >> 16)};
+        points[x[j]][y[j]] = bounded_point{u[j], v[j], eu[j], ev[j], cell, flags};
+        opened += (open >> j) & 1;
+    }
+    return opened;
+}
+
+template <surface_cells surface>
+long cast_scene_points(const scene_def &scene, const camera &cam, int resolution, const int *x, const int *y,
+                       int n, point_grid &points)
+{
+    frame_constants c;
+    c.out = nullptr;
+    c.scene = &scene;
+    c.frame = scene_frame{&cam, scene.frame_k(cam), &view_plane_at(resolution)};
+    if (!matrix_in_range(cam.matrix)) {
+        for (int i = 0; i < n; i++)
+            points[x[i]][y[i]].flags = POINT_OPEN;
+        return n;
+    }
+    set_lanes(c, cam);
+    long opened = 0;
+    const double *const plane_x = c.frame.plane->x_wide, *const plane_y = c.frame.plane->y_wide;
+    alignas(32) double px[LANES], py[LANES];
+    for (int i = 0; i < n; i += LANES) {
+        // The lanes beyond the last ray repeat it.
+        const int m = n - i < LANES ? n - i : LANES;
+        for (int k = 0; k < LANES; k++) {
+            const int ray = i + (k < m ? k : m - 1);
+            px[k] = plane_x[x[ray]];
+            py[k] = plane_y[y[ray]];
+        }
+        opened += cast_point_batch<surface>(c, x + i, y + i, m, load(px), load(py), points);
+    }
+    return opened;
+}
+
+} // namespace
+
+long cast_points(const scene_def &scene, const camera &cam, int resolution, const int *x, const int *y, int n,
+                 point_grid &points)
+{
+    switch (scene.id) {
+    case SCENE_TUNNEL:
+        return cast_scene_points<tunnel_cells<true>>(scene, cam, resolution, x, y, n, points);
+    case SCENE_SPHERE:
+        return cast_scene_points<sphere_cells<true>>(scene, cam, resolution, x, y, n, points);
+    default:
+        return cast_scene_points<planes_cells<true>>(scene, cam, resolution, x, y, n, points);
+    }
 }
 
 } // namespace VECTOR_NS

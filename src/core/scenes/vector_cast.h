@@ -1,4 +1,4 @@
-// The lattice cast eight rays at a time in double precision (on CPUs with
+// The lattice cast a batch of rays at a time in double precision (on CPUs with
 // AVX2 and FMA, or in portable lanes on any), bit for bit the cells of the
 // extended-precision casters.
 // Each ray carries a bound on its distance from the extended values; every
@@ -11,6 +11,7 @@
 
 #include "core/camera.h"
 #include "core/raylattice.h"
+#include "core/scenes/bounded_point.h"
 #include "core/scenes/scene_table.h"
 
 #ifndef VECTOR_NS
@@ -33,6 +34,14 @@ bool enabled();
 long cast_tunnel(const camera &cam, const pixel_set &pixels, coord_grid &out);
 long cast_sphere(const camera &cam, const pixel_set &pixels, coord_grid &out);
 long cast_planes(const camera &cam, const pixel_set &pixels, coord_grid &out);
+
+// The rays of pixels (x[i], y[i]), i < n, of the scene at resolution K
+// for the sharp fill: each one's bounded_point into points at its pixel.  A ray with a
+// decision left open gets POINT_OPEN and nothing else: the caller casts it
+// with the extended code.  Call only where enabled() holds.  Returns the
+// rays left open.
+long cast_points(const scene_def &scene, const camera &cam, int resolution, const int *x, const int *y, int n,
+                 point_grid &points);
 
 // How far the library's atan2 and asin (whose results the extended code
 // uses) are assumed to stay from the exact functions, in radians: a few
