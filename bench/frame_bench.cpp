@@ -10,13 +10,16 @@
 // ratios with the targets they are held to.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cli/vector_setting.h"
+#include "first_loops.h"
 #include "core/camera.h"
 #include "core/composition.h"
 #include "core/fill_and_compose.h"
@@ -67,15 +70,22 @@ struct path_walker {
     int fill = FILL_DEMO, threshold = DEFAULT_REFINE;
 };
 
+// A run at the start of the path, at resolution K.
+void put_on_path(run_state &r, const scene_path &path, int fill, int threshold, int resolution)
+{
+    start_run(r, resolution);
+    set_shape(r, resolution, LATTICE_STEP);
+    r.fill = fill;
+    r.threshold = threshold;
+    apply_keys(r, path.start_keys);
+    r.speed = (uint8_t)path.speed;
+    for (int n = 0; n < path.lead_in_frames; n++)
+        step_camera(r.cam, r.speed);
+}
+
 void start_path(path_walker &w)
 {
-    start_run(run);
-    run.fill = w.fill;
-    run.threshold = w.threshold;
-    apply_keys(run, w.path->start_keys);
-    run.speed = (uint8_t)w.path->speed;
-    for (int n = 0; n < w.path->lead_in_frames; n++)
-        step_camera(run.cam, run.speed);
+    put_on_path(run, *w.path, w.fill, w.threshold, 1);
     w.frames = 0;
 }
 
@@ -214,6 +224,80 @@ void per_pixel_frame(benchmark::State &st, const scene_path &path)
     }
 }
 
+// The yardstick of the whole frame: the first version's loops
+// (first_loops.cpp) from the camera step to the thumbnail, timed as
+// frame/<scene> is.  Before the timing they must have drawn the demo's own
+// frames for a stretch of the path, or the run reports an error.
+const int CHECKED_FRAMES = 256;
+
+bool first_loops_draw_demo_frames(const scene_path &path)
+{
+    static uint8_t first[VIEW_HEIGHT][VIEW_WIDTH];
+    uint8_t *first_rows[VIEW_HEIGHT];
+    for (int y = 0; y < VIEW_HEIGHT; y++)
+        first_rows[y] = first[y];
+    path_walker w{&path, 0};
+    start_path(w);
+    for (int n = 0; n < CHECKED_FRAMES; n++) {
+        step_frame(run, frame_rows);
+        first_loops::draw_frame(run.scene->id, run.cam, first_rows, run.thumbnail);
+        if (std::memcmp(first, frame, sizeof frame) != 0)
+            return false;
+        next_frame(w);
+    }
+    return true;
+}
+
+// The ratio of each run of first_loops/<scene>: its frames against the
+// demo's own, drawn in turn from the same cameras.  The machine's other
+// work slows the two kinds of code unequally (the x87's loops more), so
+// the medians of two benchmarks run minutes apart may set a quiet spell
+// against a busy one; frames in turn share it.
+std::map<std::string, std::vector<double>> first_loops_ratios;
+
+// Each frame is drawn twice from one camera step: by the first version's
+// loops, timed as the benchmark's time, and as frame/<scene> draws it.
+void first_loops_frame(benchmark::State &st, const scene_path &path)
+{
+    set_up_frame_buffer();
+    if (!first_loops_draw_demo_frames(path)) {
+        st.SkipWithError("the first version's loops draw other frames than the demo");
+        return;
+    }
+    path_walker w{&path, 0};
+    start_path(w);
+    double first_seconds = 0, demo_seconds = 0;
+    for (auto _ : st) {
+        auto t = std::chrono::steady_clock::now();
+        step_camera(run.cam, run.speed);
+        const double step = seconds_since(t);
+        t = std::chrono::steady_clock::now();
+        first_loops::draw_frame(run.scene->id, run.cam, frame_rows, run.thumbnail);
+        const double first = step + seconds_since(t);
+        benchmark::DoNotOptimize(frame);
+        t = std::chrono::steady_clock::now();
+        cast_lattice(*run.scene, run.cam, run.grids.lattice);
+        fill_and_compose(run.grids.lattice, frame_rows);
+        if (run.thumbnail)
+            draw_thumbnail_of(run.grids.lattice, dots_into(frame_rows));
+        demo_seconds += step + seconds_since(t);
+        benchmark::DoNotOptimize(frame);
+        first_seconds += first;
+        st.SetIterationTime(first);
+        next_frame(w);
+    }
+    st.counters["demo_us"] = benchmark::Counter(demo_seconds * 1e6, benchmark::Counter::kAvgIterations);
+    if (demo_seconds > 0)
+        first_loops_ratios[path.name].push_back(first_seconds / demo_seconds);
+}
+
+double median_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // The whole frame with the given fill: the camera step, the caster and the
 // interpolation or the sharp fill at the given threshold, the composition
 // and the thumbnail.  Run for exactly one pass of the camera path, so the
@@ -234,6 +318,35 @@ void fill_frame(benchmark::State &st, const scene_path &path, int fill, int thre
         next_frame(w);
     }
     st.counters["rays"] = benchmark::Counter(rays, benchmark::Counter::kAvgIterations);
+}
+
+// The frame as the demo draws it at resolution K — the lattice view, the
+// demo's fill, the thumbnail, one thread — in a run and a frame buffer of
+// its own, for the cost per pixel at K against K = 1.
+enum { LARGEST_BENCH_RESOLUTION = 6 };
+run_state shaped_run;
+std::vector<uint8_t> shaped_pixels;
+std::vector<uint8_t *> shaped_rows;
+
+void frame_at_resolution(benchmark::State &st, const scene_path &path, int resolution)
+{
+    const frame_shape shape = make_shape(resolution, LATTICE_STEP);
+    shaped_pixels.assign((size_t)shape.width * shape.height, 0);
+    shaped_rows.resize(shape.height);
+    for (int y = 0; y < shape.height; y++)
+        shaped_rows[y] = shaped_pixels.data() + (size_t)y * shape.width;
+    put_on_path(shaped_run, path, FILL_DEMO, DEFAULT_REFINE, resolution);
+    int frames = 0;
+    for (auto _ : st) {
+        step_frame(shaped_run, shaped_rows.data());
+        benchmark::DoNotOptimize(shaped_pixels.data());
+        if (++frames == PATH_FRAMES) {
+            put_on_path(shaped_run, path, FILL_DEMO, DEFAULT_REFINE, resolution);
+            frames = 0;
+        }
+    }
+    st.counters["pixels"] = benchmark::Counter((double)shape.width * shape.height,
+                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The bytes a frame cannot avoid: the 320 x 201 grid cells the
@@ -283,12 +396,16 @@ void register_benchmarks()
         {"frame/planes", &PLANES_PATH, WHOLE_FRAME},
     };
     for (const timed_stage &s : stages)
-        benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage, fill_and_compose)
+        benchmark::RegisterBenchmark(s.name, run_pipeline, *s.path, s.stage,
+                                     static_cast<fused_fill *>(fill_and_compose))
             ->UseManualTime();
     const scene_path *baselines[] = {&TUNNEL_PATH, &SPHERE_INSIDE, &SPHERE_OUTSIDE, &PLANES_PATH};
     for (const scene_path *p : baselines)
         benchmark::RegisterBenchmark((std::string("per_pixel/") + p->name).c_str(),
                                      per_pixel_frame, *p);
+    for (const scene_path *p : baselines)
+        benchmark::RegisterBenchmark((std::string("first_loops/") + p->name).c_str(), first_loops_frame, *p)
+            ->UseManualTime();
     benchmark::RegisterBenchmark("memory_floor", memory_floor);
     struct cast_kind {
         const char *name;
@@ -309,6 +426,11 @@ void register_benchmarks()
     const fill_run fills[] = {{"fill_frame/demo/", FILL_DEMO, DEFAULT_REFINE},
                               {"fill_frame/sharp/", FILL_SHARP, DEFAULT_REFINE},
                               {"fill_frame/sharp_none/", FILL_SHARP, REFINE_NONE}};
+    for (const scene_path *p : baselines)
+        for (int k : {1, (int)LARGEST_BENCH_RESOLUTION})
+            benchmark::RegisterBenchmark(("resolution_frame/K" + std::to_string(k) + "/" + p->name).c_str(),
+                                         frame_at_resolution, *p, k)
+                ->Unit(benchmark::kMicrosecond);
     for (const scene_path *p : baselines)
         for (const fill_run &f : fills)
             benchmark::RegisterBenchmark((std::string(f.name) + p->name).c_str(), fill_frame, *p, f.fill,
@@ -331,6 +453,24 @@ void print_ratios(const std::map<std::string, double> &ns)
         const double ratio = ns.at(baseline) / ns.at(frame_name);
         std::printf("  per-pixel casting / whole frame, %-15s %7.1fx  (>= 50x)  %s\n", scene, ratio,
                     ratio >= 50 ? "met" : "MISSED");
+    }
+    // Against the first version's loops, frames in turn (first_loops_frame):
+    // 5x is the goal of the planes, whose cast was always cheap beside the
+    // fill.  Beside it the ratio of the two benchmarks' medians.
+    for (const char *scene : scenes) {
+        if (!first_loops_ratios.count(scene))
+            continue;
+        const double ratio = median_of(first_loops_ratios.at(scene));
+        const std::string frame_name = std::string("frame/") + scene;
+        const std::string first = std::string("first_loops/") + scene;
+        char medians[48] = "";
+        if (known(frame_name) && known(first))
+            std::snprintf(medians, sizeof medians, "  (medians: %.1fx)", ns.at(first) / ns.at(frame_name));
+        if (std::strcmp(scene, "planes") == 0)
+            std::printf("  first loops / whole frame, %-15s %13.1fx  (>= 5x)   %s%s\n", scene, ratio,
+                        ratio >= 5 ? "met" : "MISSED", medians);
+        else
+            std::printf("  first loops / whole frame, %-15s %13.1fx%s\n", scene, ratio, medians);
     }
     for (const char *scene : scenes) {
         const std::string demo = std::string("fill_frame/demo/") + scene;
@@ -360,6 +500,17 @@ void print_ratios(const std::map<std::string, double> &ns)
         if (known(view_exact) && known(view_vector))
             std::printf("  exact / vector per-pixel view, %-15s %5.2fx\n", scenes[i],
                         ns.at(view_exact) / ns.at(view_vector));
+    }
+    const std::string largest = "K" + std::to_string((int)LARGEST_BENCH_RESOLUTION);
+    for (const char *scene : scenes) {
+        const std::string one = std::string("resolution_frame/K1/") + scene;
+        const std::string more = "resolution_frame/" + largest + "/" + scene;
+        if (!known(one) || !known(more))
+            continue;
+        const double pixels = (double)LARGEST_BENCH_RESOLUTION * LARGEST_BENCH_RESOLUTION;
+        const double ratio = ns.at(more) / pixels / ns.at(one);
+        std::printf("  per pixel, resolution %d / 1, lattice view, %-15s %5.2fx  (<= 1x)  %s\n",
+                    (int)LARGEST_BENCH_RESOLUTION, scene, ratio, ratio <= 1 ? "met" : "MISSED");
     }
     // The same stages as two passes, for comparison: no target.
     if (known("interpolate_compose_thumbnail/separate") && known("memory_floor"))

@@ -106,7 +106,7 @@ TEST_P(AllocationTest, FramesOnWorkersAllocateNothing)
 
 // Room for resolution 2 taken when the run starts: F7 and F8 then change
 // the frame's shape, through every step, in every view and with both
-// fills, and no frame allocates.
+// fills, and no frame allocates.  After frame f the keys of entry f.
 TEST_P(AllocationTest, FramesAfterTheShapeKeysAllocateNothing)
 {
     start_run(*run, 2);
@@ -116,12 +116,20 @@ TEST_P(AllocationTest, FramesAfterTheShapeKeysAllocateNothing)
     std::vector<uint8_t *> rows(largest.height);
     for (int y = 0; y < largest.height; y++)
         rows[y] = pixels.data() + (size_t)y * largest.width;
+    const key_mask F4 = KEY_BIT_F4, F5 = KEY_BIT_F5, F7 = KEY_BIT_F7, F8 = KEY_BIT_F8;
+    const key_mask keys[] = {
+        F7,            // resolution 2
+        F8 | F5,       // step 16, the sharp fill
+        F8 | F4,       // step 32, the exact view
+        F8 | F4 | F5,  // step 2, the error view, the demo's fill
+        F8 | F4,       // step 4, the lattice view
+        F8,            // step 8
+        0,
+    };
     start_counting_allocations();
-    for (int f = 0; f < 12; f++) {
+    for (key_mask k : keys) {
         step_frame(*run, rows.data());
-        const key_mask keys = (f == 0 ? KEY_BIT_F7 : 0) | (f % 2 == 1 ? KEY_BIT_F8 : 0) |
-                              (f == 4 ? KEY_BIT_F5 : 0) | (f % 4 == 3 ? KEY_BIT_F4 : 0);
-        apply_keys(*run, keys);
+        apply_keys(*run, k);
     }
     const allocation_counts counts = stop_counting_allocations();
     EXPECT_EQ(run->shape.resolution, 2);

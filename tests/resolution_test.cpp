@@ -97,7 +97,9 @@ TEST_P(ResolutionTest, LatticePointsAreTheSameRayAtEveryStep)
 // Pixel (Kx, Ky) at resolution K lies where pixel (x, y) lies at 1: the
 // same ray, in the exact view and at the lattice points, and by the
 // extended code on its own (the view plane of K = 1 is the compiler's,
-// the others are built at run time: they must round alike).
+// the others are built at run time: they must round alike).  At K = 2 the
+// whole exact view is cast, rows of 8 rays at a time; at K = 3 only the
+// pixels (3x, 3y), which the vector cast gathers one by one.
 TEST_P(ResolutionTest, PixelKxKyAtResolutionKIsPixelXYAtOne)
 {
     const auto exact = grid_of(DEMO_SHAPE), lattice = grid_of(DEMO_SHAPE);
@@ -107,7 +109,10 @@ TEST_P(ResolutionTest, PixelKxKyAtResolutionKIsPixelXYAtOne)
     for (int k : {2, 3}) {
         SCOPED_TRACE("K " + std::to_string(k));
         const auto exact_k = grid_of(make_shape(k, LATTICE_STEP)), lattice_k = grid_of(make_shape(k, LATTICE_STEP));
-        cast_exact_view(scene(), cam, *exact_k);
+        if (k == 2)
+            cast_exact_view(scene(), cam, *exact_k);
+        else
+            cast_pixels(scene(), cam, pixel_set{0, k, VIEW_WIDTH, 0, k, VIEW_HEIGHT}, *exact_k);
         cast_lattice(scene(), cam, *lattice_k);
         for (int x = 0; x < VIEW_WIDTH; x++)
             for (int y = 0; y < VIEW_HEIGHT; y++) {

@@ -47,6 +47,16 @@ protected:
         if (!cpu_has_vector_path())
             GTEST_SKIP() << "no AVX2 and FMA on this CPU";
     }
+
+    // The camera of a tie case: every ray aimed one way, or oriented.
+    template <class Case> void view_of(const Case &c)
+    {
+        set_camera(c.camera.x, c.camera.y, c.camera.z);
+        if (c.aimed)
+            aim_all_rays(c.aim);
+        else
+            make_view_matrix(cam.matrix, c.angles.x, c.angles.y, c.angles.z);
+    }
 };
 
 // Along the path: frames of every scene from the start and from the
@@ -141,11 +151,7 @@ const tie_case tie_cases[] = {
 TEST_F(VectorCastTest, TiesAndEdgesCellForCell)
 {
     for (const tie_case &c : tie_cases) {
-        set_camera(c.camera.x, c.camera.y, c.camera.z);
-        if (c.aimed)
-            aim_all_rays(c.aim);
-        else
-            make_view_matrix(cam.matrix, c.angles.x, c.angles.y, c.angles.z);
+        view_of(c);
         EXPECT_EQ(mismatches(c.scene, cam, 1, grid, c.name), 0);
     }
 }
@@ -289,11 +295,7 @@ long grid_mismatches(const scene_def &scene, const camera &cam, const std::strin
 TEST_F(VectorCastTest, SharpFillPointsWithinTheirBounds)
 {
     for (const tie_case &c : tie_cases) {
-        set_camera(c.camera.x, c.camera.y, c.camera.z);
-        if (c.aimed)
-            aim_all_rays(c.aim);
-        else
-            make_view_matrix(cam.matrix, c.angles.x, c.angles.y, c.angles.z);
+        view_of(c);
         EXPECT_EQ(points::point_mismatches(c.scene, cam, c.name), 0);
         EXPECT_EQ(points::grid_mismatches(c.scene, cam, c.name), 0);
     }

@@ -10,9 +10,8 @@
 static constexpr texture_table make_texture()
 {
     texture_table t{};
-    for (int row = 0; row < 256; row++)
-        for (int column = 0; column < 256; column++)
-            t.texel[row * 256 + column] = (uint8_t)(row ^ column);
+    for (int index = 0; index < 256 * 256; index++)
+        t.texel[index] = xor_texel((uint16_t)index);
     return t;
 }
 

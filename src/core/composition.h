@@ -7,8 +7,15 @@
 #include "core/part_runner.h"
 #include "core/raylattice.h"
 
-// texel[row * 256 + column] = row XOR column; a constant table, built by
-// the compiler.
+// The XOR texture's texel at index row * 256 + column: row XOR column.
+// The table below holds it for every index; the fused AVX2 fill forms it in
+// lanes from the index instead of looking it up.
+constexpr uint8_t xor_texel(uint16_t index)
+{
+    return (uint8_t)((index >> 8) ^ index);
+}
+
+// texel[index] = xor_texel(index); a constant table, built by the compiler.
 struct texture_table {
     uint8_t texel[256 * 256];
 };
@@ -55,11 +62,17 @@ inline auto dots_into(uint8_t *const *rows)
 // The lattice thumbnail, one dot per lattice ray inside the view: dot
 // (x / S, y / S) takes the texel of cell (x, y) of `from`, for the 40 x 25
 // such cells of the demo's frame.  put_dot(x, y, colour) writes one pixel.
+// Down each column, as the column-major grid lies in memory: the cells of
+// a column are 4S bytes apart, those of a row a whole column.  The shape
+// and the column are copied: put_dot's byte stores could be any of the
+// grid's fields, which would then be loaded again after each.
 template <class PutDot>
 inline void draw_thumbnail_of(const coord_grid &from, PutDot put_dot)
 {
-    const frame_shape &s = from.shape;
-    for (int y = 0; y < s.height; y += s.step)
-        for (int x = 0; x < s.width; x += s.step)
-            put_dot(x >> s.step_shift, y >> s.step_shift, texel(from.cell[x][y]));
+    const frame_shape s = from.shape;
+    for (int x = 0; x < s.width; x += s.step) {
+        const tex_coord *const column = from.cell[x];
+        for (int y = 0; y < s.height; y += s.step)
+            put_dot(x >> s.step_shift, y >> s.step_shift, texel(column[y]));
+    }
 }

@@ -273,12 +273,15 @@ int main(int argc, char **argv)
     const int frames = plan_recording();
     check_outputs(frames);
     set_up_frame();
-    remove_temp_files_on_signal();
-    open_outputs();
-
+    // The workers start before the signals are caught: they block every
+    // signal from birth, and no thread is created while the clean-up
+    // handlers hold the real-time signals (which qemu-user's thread start
+    // does not survive).
     const int threads = options.threads ? options.threads : default_workers();
     worker_pool *pool = start_pool(threads);
     check(pool != nullptr, "cannot start " + std::to_string(threads) + " threads");
+    remove_temp_files_on_signal();
+    open_outputs();
     show_progress = frames >= PROGRESS_FROM && isatty(STDERR_FILENO);
     record(frames, pool_runner(pool));
     stop_pool(pool);

@@ -11,6 +11,7 @@
 // never an artefact of the 16-bit storage.
 #include "core/interp/sharp_fill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,9 +21,10 @@
 #include "core/scenes/scenes.h"
 #include "core/scenes/vector_cast.h"
 
-// The fill refines level by level: every block of one size is decided
-// first, and the rays its splits ask for are cast together, in batches
-// through the vector cast where it is enabled.  That gives each ray's
+// The fill refines band by band (a row of lattice blocks) and within a
+// band size by size: every block of one size is decided first, and the
+// rays its splits ask for are cast together, in batches through the
+// vector cast where it is enabled.  That gives each ray's
 // coordinates only within a bound (bounded_point), so each decision is
 // taken from the bounds where they settle it, and where they do not, the
 // block's corners are cast again by the extended code and the decision is
@@ -218,6 +220,13 @@ bool split_or_fill(fill_job &job, const corners &c, int s)
     const point_grid &g = job.scratch.points;
     const bounded_point *const p[4] = {&g[c.x[0]][c.y[0]], &g[c.x[1]][c.y[1]], &g[c.x[2]][c.y[2]],
                                        &g[c.x[3]][c.y[3]]};
+    // Four misses (the sky around the sphere) are never split, and their
+    // bilinear values are the misses' 0, 0.
+    if (!((p[0]->flags | p[1]->flags | p[2]->flags | p[3]->flags) & POINT_HIT)) {
+        for (int i = 0; i < s; i++)
+            std::fill(&job.out.cell[c.x[0] + i][c.y[0]], &job.out.cell[c.x[0] + i][c.y[0]] + s, tex_coord{0, 0});
+        return false;
+    }
     const spread on_u = spread_of_u(p), on_v = spread_of_v(p);
     const verdict v = split_verdict(p, on_u, on_v, job.threshold);
     if (v == SPLIT)

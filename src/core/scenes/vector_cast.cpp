@@ -128,10 +128,17 @@ lanes quadric_root(bounded a, bounded h, lanes k, bounded &t, okay &ok, okay &ok
     return hit;
 }
 
-// origin + t * direction, rounded as the extended code rounds it.
+// origin + t * direction, rounded as the extended code rounds it, for an
+// exact origin and direction (floats).  The bounds are mul's and add's
+// for those exact operands, without their terms of the exact zeros: the
+// product's is |direction| e_t rounded once, and the sum adds none of its
+// own before the rounding.
 bounded along(lanes origin, bounded t, lanes direction)
 {
-    return add(exact(origin), mul(t, exact(direction)));
+    const lanes p = mul(t.v, direction);
+    const lanes p_e = rounded_bound(p, mul(vabs(direction), t.e));
+    const lanes s = add(origin, p);
+    return bounded{s, rounded_bound(s, p_e)};
 }
 
 // The angle term theta * 256 / pi for an angle within theta_e of the one
@@ -165,7 +172,7 @@ cells planes_cells(const frame_constants &c, const rays &r, okay &, okay &ok_hit
     const lanes hit = lanes_or(up, lt(r.dy, zero()));
     constexpr double H = PLANES.size;
     const bounded rise = sub(exact(select(up, all(H), all(-H))), exact(c.cy));
-    const bounded t = quotient(rise, make_divisor(exact(r.dy), ok_hit));
+    const bounded t = quotient(rise, make_exact_divisor(r.dy, ok_hit));
     const bounded hx = along(c.cx, t, r.dx);
     const lanes hz = decide_float(HIT_Z_FLOAT, along(c.cz, t, r.dz), ok_hit);
     const ints u = decide_truncate_abs(PLANE_U, hx, ok_hit);
@@ -278,16 +285,12 @@ void audit_hand_over(const int *x, const int *y, int n, int open)
 }
 #endif
 
-// A batch's pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
-// and py; the lanes beyond n repeat the last.  Returns the rays cast
-// again by the extended-precision code.
-template <surface_cells surface>
-__attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
-                                         lanes py)
+// Stores the cells of a batch's pixels (x[i], y[i]), i < n, as the lanes
+// decided them, and casts again by the extended-precision code each ray
+// whose decisions were left open; returns how many.
+int store_batch(const frame_constants &c, const int *x, const int *y, int n, const cells &got, const okay &ok,
+                const okay &ok_hit)
 {
-    okay ok = all_okay(), ok_hit = all_okay();
-    const rays r = view_rays(c, px, py, ok);
-    const cells got = surface(c, r, ok, ok_hit);
     // A miss stores 0, 0.  A ray is cast again if a decision it needed was
     // left open.
     alignas(16) uint32_t words[LANES];
@@ -310,10 +313,51 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
     return fallbacks;
 }
 
+// A batch's pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
+// and py; the lanes beyond n repeat the last.  Returns the rays cast
+// again by the extended-precision code.
+template <surface_cells surface>
+__attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, const int *y, int n, lanes px,
+                                         lanes py)
+{
+    okay ok = all_okay(), ok_hit = all_okay();
+    const rays r = view_rays(c, px, py, ok);
+    const cells got = surface(c, r, ok, ok_hit);
+    return store_batch(c, x, y, n, got, ok, ok_hit);
+}
+
+// Two batches' pixels, the first LANES whole and n - LANES > 0 of
+// the second, their coordinates at px and py.  A batch is one long chain
+// (the float roundings, the square root, the divisions, the bounds after
+// them), more than the CPU can overlap with the next batch's start: side
+// by side, each one's instructions fill the other's waits.  Only the AVX2
+// layer takes them so: the audit build keeps one batch at a time, as its
+// records are one batch's, and the portable layer too, since GCC 12 at -O3
+// gives wrong cells for the pair in it (a tunnel cell on the camera path,
+// like the spellings its header lists); the wasm layer was not measured.
+template <surface_cells surface>
+__attribute__((flatten)) int cast_two_batches(const frame_constants &c, const int *x, const int *y, int n,
+                                               const double *px, const double *py)
+{
+#if defined(RAYLATTICE_VECTOR_AUDIT) || !defined(VECTOR_LANES_BATCHES_SIDE_BY_SIDE)
+    return cast_batch<surface>(c, x, y, LANES, load(px), load(py)) +
+           cast_batch<surface>(c, x + LANES, y + LANES, n - LANES, load(px + LANES), load(py + LANES));
+#else
+    okay ok0 = all_okay(), ok_hit0 = all_okay(), ok1 = all_okay(), ok_hit1 = all_okay();
+    const rays r0 = view_rays(c, load(px), load(py), ok0);
+    const rays r1 = view_rays(c, load(px + LANES), load(py + LANES), ok1);
+    const cells got0 = surface(c, r0, ok0, ok_hit0);
+    const cells got1 = surface(c, r1, ok1, ok_hit1);
+    return store_batch(c, x, y, LANES, got0, ok0, ok_hit0) +
+           store_batch(c, x + LANES, y + LANES, n - LANES, got1, ok1, ok_hit1);
+#endif
+}
+
 // The demo's lattice as a list of batches (the last one padded with its
 // last ray), so that a batch loads its coordinates instead of gathering
-// them.  Its coordinates are those of the view plane at resolution 1.
-enum { LATTICE_SLOTS = (LATTICE_RAYS + LANES - 1) / LANES * LANES };
+// them; padded to whole pairs of batches.  Its coordinates are those of
+// the view plane at resolution 1.
+enum { LATTICE_SLOTS = (LATTICE_RAYS + 2 * LANES - 1) / (2 * LANES) * (2 * LANES) };
 
 struct lattice_table {
     int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
@@ -351,10 +395,15 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
     const double *const plane_x = c.frame.plane->x_wide, *const plane_y = c.frame.plane->y_wide;
     long fallbacks = 0;
     if (is_demo_lattice(c, pixels)) {
-        for (int i = 0; i < LATTICE_RAYS; i += LANES)
-            fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i,
-                                             LATTICE_RAYS - i < LANES ? LATTICE_RAYS - i : LANES, load(lattice.px + i),
-                                             load(lattice.py + i));
+        for (int i = 0; i < LATTICE_RAYS; i += 2 * LANES) {
+            const int n = LATTICE_RAYS - i < 2 * LANES ? LATTICE_RAYS - i : 2 * LANES;
+            if (n > LANES)
+                fallbacks += cast_two_batches<surface>(c, lattice.x + i, lattice.y + i, n, lattice.px + i,
+                                                       lattice.py + i);
+            else
+                fallbacks += cast_batch<surface>(c, lattice.x + i, lattice.y + i, n, load(lattice.px + i),
+                                                 load(lattice.py + i));
+        }
         return fallbacks;
     }
     int x[LANES], y[LANES], n = 0;

@@ -15,6 +15,10 @@
 
 #include "core/scenes/vector_cast.h"
 
+// The cast runs the lattice's batches two side by side in this layer
+// (vector_cast.cpp): measured faster here, and checked cell for cell.
+#define VECTOR_LANES_BATCHES_SIDE_BY_SIDE 1
+
 namespace VECTOR_NS {
 
 enum { LANES = 8 };

@@ -123,6 +123,32 @@ static inline bounded quotient(bounded a, const divisor &d)
     return bounded{v, rounded_bound(v, E)};
 }
 
+// A divisor known exactly (a float), b != 0, with its reciprocal and an
+// upper bound on 1/|b|; the lanes where b is 0 are cleared in ok.
+// |1/b| <= (1 + u) |fl(1/b)|, and the product by 1 + 2^-40, rounded, keeps
+// (1 + 2^-40) / (1 + u) of itself: 1/|b| (1 + 2^-41) at least, where
+// make_divisor's estimate leaves 1 + 2^-11.
+struct exact_divisor {
+    lanes b, inverse, abs_inverse_above;
+};
+
+static inline exact_divisor make_exact_divisor(lanes b, okay &ok)
+{
+    keep(ok, lt(zero(), vabs(b)));
+    const lanes inverse = div(all(1.0), b);
+    return exact_divisor{b, inverse, mul(vabs(inverse), all(1 + 0x1p-40))};
+}
+
+// a / b as a * (1/b) for an exact b: |v - a/b| <= 2u(1 + u)|a/b| as in
+// quotient(), and |a/b - A/b| <= ea / |b|, which E = ea abs_inverse_above
+// covers with 2^-41 to spare after its own rounding: more than the
+// 1 + 2^-50 rounded_bound asks of it.
+static inline bounded quotient(bounded a, const exact_divisor &d)
+{
+    const lanes v = mul(a.v, d.inverse);
+    return bounded{v, rounded_bound(v, mul(a.e, d.abs_inverse_above))};
+}
+
 // An extended value passed to a double argument is rounded once more:
 // |v - double(X)| <= e + u(|v| + e).  2^-52 |v| / (1 + u) and
 // (1 + 2^-50) e / (1 + u)^2 stay above u|v| and (1 + u) e.
