@@ -273,10 +273,8 @@ int main(int argc, char **argv)
     const int frames = plan_recording();
     check_outputs(frames);
     set_up_frame();
-    // The workers start before the signals are caught: they block every
-    // signal from birth, and no thread is created while the clean-up
-    // handlers hold the real-time signals (which qemu-user's thread start
-    // does not survive).
+    // The workers start before any output is opened, so that a pool that
+    // cannot start leaves nothing behind to clean up.
     const int threads = options.threads ? options.threads : default_workers();
     worker_pool *pool = start_pool(threads);
     check(pool != nullptr, "cannot start " + std::to_string(threads) + " threads");
