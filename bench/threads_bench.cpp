@@ -114,7 +114,7 @@ void exact_view(benchmark::State &st, bench_case c)
 // The whole frame of a view as the demo draws it, step_frame on the pool:
 // the lattice cast and fill, the exact view, the composition and the
 // thumbnail.
-void view_frame(benchmark::State &st, bench_case c, int view)
+void view_frame(benchmark::State &st, bench_case c, int view, int fill)
 {
     pool_handle pool(start_pool(c.workers));
     if (!pool) {
@@ -129,6 +129,7 @@ void view_frame(benchmark::State &st, bench_case c, int view)
     int frames = 0;
     for (auto _ : st) {
         run.view = view;
+        run.fill = fill;
         run.runner = pool_runner(pool.get());
         step_frame(run, frame_rows.data());
         benchmark::DoNotOptimize(frame.data());
@@ -153,6 +154,11 @@ std::string frame_name(int view, const scene_path &path, int resolution, int wor
     return bench_name(std::string("frame/") + VIEW_NAMES[view], path, resolution, workers);
 }
 
+std::string sharp_name(const scene_path &path, int resolution, int workers)
+{
+    return bench_name("frame/lattice_sharp", path, resolution, workers);
+}
+
 bool framed(const scene_path &path)
 {
     return path.name == paths[0].name || path.name == paths[3].name;
@@ -172,7 +178,17 @@ void register_benchmarks()
             if (framed(path))
                 benchmark::RegisterBenchmark(frame_name(VIEW_LATTICE, path, LATTICE_RESOLUTION, workers).c_str(),
                                              view_frame, bench_case{&path, LATTICE_RESOLUTION, workers},
-                                             VIEW_LATTICE)
+                                             VIEW_LATTICE, (int)FILL_DEMO)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
+    // The lattice view with the sharp fill at its default threshold, its
+    // bands refined side by side.
+    for (const scene_path &path : paths)
+        for (int workers : FRAME_WORKERS)
+            if (framed(path))
+                benchmark::RegisterBenchmark(sharp_name(path, LATTICE_RESOLUTION, workers).c_str(), view_frame,
+                                             bench_case{&path, LATTICE_RESOLUTION, workers}, VIEW_LATTICE,
+                                             (int)FILL_SHARP)
                     ->UseRealTime()
                     ->Unit(benchmark::kMicrosecond);
     // The whole frames in the tunnel and the planes.
@@ -182,7 +198,8 @@ void register_benchmarks()
                 for (int workers : FRAME_WORKERS)
                     if (framed(path))
                         benchmark::RegisterBenchmark(frame_name(view, path, resolution, workers).c_str(),
-                                                     view_frame, bench_case{&path, resolution, workers}, view)
+                                                     view_frame, bench_case{&path, resolution, workers}, view,
+                                                     (int)FILL_DEMO)
                             ->UseRealTime()
                             ->Unit(benchmark::kMicrosecond);
 }
@@ -219,6 +236,8 @@ void print_ratios(const std::map<std::string, double> &ns)
     for (const scene_path &path : paths)
         print_speed_ups(ns, "lattice view frame", path, LATTICE_RESOLUTION,
                         [](const scene_path &p, int k, int workers) { return frame_name(VIEW_LATTICE, p, k, workers); });
+    for (const scene_path &path : paths)
+        print_speed_ups(ns, "sharp lattice frame", path, LATTICE_RESOLUTION, sharp_name);
     for (int resolution : RESOLUTIONS)
         for (int view : {VIEW_EXACT, VIEW_ERROR})
             for (const scene_path &path : paths)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/frame_loop.h"
+#include "core/interp/sharp_fill.h"
 #include "core/part_runner.h"
 #include "core/scenes/exact_view.h"
 #include "core/scenes/scene_table.h"
@@ -158,17 +159,17 @@ TEST(LatticeBands, SameLatticeOnAnyNumberOfWorkers)
         pool_handle pool(start_pool(workers));
         ASSERT_NE(pool, nullptr);
         for (const frame_shape &shape : shapes)
-            for (const scene_def &scene : scene_table) {
-                SCOPED_TRACE(scene.name);
-                reshape_grid(serial, shape);
-                reshape_grid(pooled, shape);
-                fill_grid(pooled, tex_coord{0xA5A5, 0xA5A5});
-                fill_grid(serial, tex_coord{0xA5A5, 0xA5A5});
-                cast_lattice(scene, cam, serial);
-                cast_lattice(scene, cam, pooled, pool_runner(pool.get()));
-                EXPECT_TRUE(same_cells(serial, pooled))
-                    << workers << " workers, K " << shape.resolution << " S " << shape.step;
-            }
+        for (const scene_def &scene : scene_table) {
+            SCOPED_TRACE(scene.name);
+            reshape_grid(serial, shape);
+            reshape_grid(pooled, shape);
+            fill_grid(pooled, tex_coord{0xA5A5, 0xA5A5});
+            fill_grid(serial, tex_coord{0xA5A5, 0xA5A5});
+            cast_lattice(scene, cam, serial);
+            cast_lattice(scene, cam, pooled, pool_runner(pool.get()));
+            EXPECT_TRUE(same_cells(serial, pooled))
+                << workers << " workers, K " << shape.resolution << " S " << shape.step;
+        }
     }
 }
 
@@ -179,26 +180,26 @@ TEST(ExactViewBands, SameFramesOnAnyNumberOfWorkers)
     std::unique_ptr<run_state> serial = fresh_run(), pooled = fresh_run();
     std::unique_ptr<test_frame> one(new test_frame), many(new test_frame);
     for (int workers : {2, 4, 7}) {
-        pool_handle pool(start_pool(workers));
-        ASSERT_NE(pool, nullptr);
-        for (const scene_def &scene : scene_table)
-            for (int view : {VIEW_EXACT, VIEW_ERROR}) {
-                SCOPED_TRACE(scene.name);
-                start_run(*serial);
-                start_run(*pooled);
-                pooled->runner = pool_runner(pool.get());
-                for (run_state *run : {serial.get(), pooled.get()}) {
-                    run->scene = &scene;
-                    run->view = view;
-                }
-                for (int frame = 0; frame < 3; frame++) {
-                    step_frame(*serial, one->rows);
-                    step_frame(*pooled, many->rows);
-                    ASSERT_EQ(std::memcmp(one->pixels, many->pixels, sizeof one->pixels), 0)
-                        << workers << " workers, view " << view << ", frame " << frame;
-                    EXPECT_TRUE(same_cells(serial->grids.exact, pooled->grids.exact));
-                }
+    pool_handle pool(start_pool(workers));
+    ASSERT_NE(pool, nullptr);
+    for (const scene_def &scene : scene_table)
+        for (int view : {VIEW_EXACT, VIEW_ERROR}) {
+            SCOPED_TRACE(scene.name);
+            start_run(*serial);
+            start_run(*pooled);
+            pooled->runner = pool_runner(pool.get());
+            for (run_state *run : {serial.get(), pooled.get()}) {
+                run->scene = &scene;
+                run->view = view;
             }
+            for (int frame = 0; frame < 3; frame++) {
+                step_frame(*serial, one->rows);
+                step_frame(*pooled, many->rows);
+                ASSERT_EQ(std::memcmp(one->pixels, many->pixels, sizeof one->pixels), 0)
+                    << workers << " workers, view " << view << ", frame " << frame;
+                EXPECT_TRUE(same_cells(serial->grids.exact, pooled->grids.exact));
+            }
+        }
     }
 }
 
@@ -210,10 +211,10 @@ struct shaped_frame {
     std::vector<uint8_t *> rows;
 
     explicit shaped_frame(const frame_shape &s)
-        : pixels((size_t)s.width * s.height), rows((size_t)s.height)
+    : pixels((size_t)s.width * s.height), rows((size_t)s.height)
     {
-        for (int y = 0; y < s.height; y++)
-            rows[(size_t)y] = pixels.data() + (size_t)y * s.width;
+    for (int y = 0; y < s.height; y++)
+        rows[(size_t)y] = pixels.data() + (size_t)y * s.width;
     }
 };
 
@@ -225,36 +226,74 @@ struct shaped_frame {
 TEST(FillBands, SameFramesOnAnyNumberOfWorkers)
 {
     struct shape_case {
-        int resolution, step, view;
+    int resolution, step, view;
     };
     const shape_case cases[] = {
-        {3, 8, VIEW_LATTICE}, {6, 8, VIEW_LATTICE}, {4, 4, VIEW_LATTICE}, {3, 16, VIEW_LATTICE},
-        {5, 2, VIEW_LATTICE}, {3, 32, VIEW_LATTICE}, {3, 8, VIEW_ERROR},  {4, 16, VIEW_EXACT},
+    {3, 8, VIEW_LATTICE}, {6, 8, VIEW_LATTICE}, {4, 4, VIEW_LATTICE}, {3, 16, VIEW_LATTICE},
+    {5, 2, VIEW_LATTICE}, {3, 32, VIEW_LATTICE}, {3, 8, VIEW_ERROR},  {4, 16, VIEW_EXACT},
     };
     std::unique_ptr<run_state> serial = fresh_run(), pooled = fresh_run();
     for (int workers : {2, 7}) {
-        pool_handle pool(start_pool(workers));
-        ASSERT_NE(pool, nullptr);
-        for (const shape_case &c : cases) {
-            const frame_shape shape = make_shape(c.resolution, c.step);
-            shaped_frame one(shape), many(shape);
-            for (const scene_def &scene : scene_table) {
-                SCOPED_TRACE(scene.name);
-                for (run_state *run : {serial.get(), pooled.get()}) {
-                    start_run(*run, c.resolution);
-                    set_shape(*run, c.resolution, c.step);
-                    run->scene = &scene;
-                    run->view = c.view;
-                }
-                pooled->runner = pool_runner(pool.get());
-                for (int frame = 0; frame < 2; frame++) {
-                    step_frame(*serial, one.rows.data());
-                    step_frame(*pooled, many.rows.data());
-                    ASSERT_TRUE(one.pixels == many.pixels) << workers << " workers, K " << c.resolution << " S "
-                                                           << c.step << ", view " << c.view << ", frame " << frame;
-                    EXPECT_TRUE(same_cells(serial->grids.lattice, pooled->grids.lattice));
-                }
+    pool_handle pool(start_pool(workers));
+    ASSERT_NE(pool, nullptr);
+    for (const shape_case &c : cases) {
+        const frame_shape shape = make_shape(c.resolution, c.step);
+        shaped_frame one(shape), many(shape);
+        for (const scene_def &scene : scene_table) {
+            SCOPED_TRACE(scene.name);
+            for (run_state *run : {serial.get(), pooled.get()}) {
+                start_run(*run, c.resolution);
+                set_shape(*run, c.resolution, c.step);
+                run->scene = &scene;
+                run->view = c.view;
+            }
+            pooled->runner = pool_runner(pool.get());
+            for (int frame = 0; frame < 2; frame++) {
+                step_frame(*serial, one.rows.data());
+                step_frame(*pooled, many.rows.data());
+                ASSERT_TRUE(one.pixels == many.pixels) << workers << " workers, K " << c.resolution << " S "
+                                                       << c.step << ", view " << c.view << ", frame " << frame;
+                EXPECT_TRUE(same_cells(serial->grids.lattice, pooled->grids.lattice));
             }
         }
     }
+    }
+}
+
+// The sharp fill's bands refined on the workers, even ones then odd ones,
+// against the calling thread alone: the same cells and the same count of
+// rays, at every threshold and at a small step, the demo's and the largest.
+// Resolution 1 stays on the calling thread; 2 and 4 are split.
+TEST(SharpFillBands, SameCellsAndRaysOnAnyNumberOfWorkers)
+{
+    const int worker_counts[] = {1, 3, 8};
+    pool_handle pools[3];
+    for (int p = 0; p < 3; p++) {
+        pools[p].reset(start_pool(worker_counts[p]));
+        ASSERT_NE(pools[p], nullptr);
+    }
+    const camera cam = camera_at_frame(30);
+    coord_grid serial, pooled;
+    sharp_scratch serial_scratch, pooled_scratch;
+    // Resolution 4 at the demo's step alone: its finer steps cost most and
+    // split no differently.
+    const frame_shape shapes[] = {make_shape(1, 4), make_shape(1, 8), make_shape(1, 32), make_shape(2, 4),
+                                  make_shape(2, 8), make_shape(2, 32), make_shape(4, 8)};
+    for (const frame_shape &shape : shapes)
+        for (int threshold : {1, 32, (int)REFINE_NONE})
+            for (const scene_def &scene : scene_table) {
+                SCOPED_TRACE(::testing::Message() << scene.name << ", K " << shape.resolution << " S "
+                                                  << shape.step << " T " << threshold);
+                reshape_grid(serial, shape);
+                reshape_grid(pooled, shape);
+                fill_grid(serial, tex_coord{0xA5A5, 0xA5A5});
+                const long rays = sharp_fill(scene, cam, threshold, serial_scratch, serial);
+                for (int p = 0; p < 3; p++) {
+                    fill_grid(pooled, tex_coord{0xA5A5, 0xA5A5});
+                    const long pooled_rays =
+                        sharp_fill(scene, cam, threshold, pooled_scratch, pooled, pool_runner(pools[p].get()));
+                    EXPECT_EQ(rays, pooled_rays) << worker_counts[p] << " workers";
+                    EXPECT_TRUE(same_cells(serial, pooled)) << worker_counts[p] << " workers";
+                }
+            }
 }

@@ -5,6 +5,7 @@
 
 #include "core/composition.h"
 #include "core/fill_and_compose.h"
+#include "core/interp/fill_bands.h"
 #include "core/interp/interpolate_grid.h"
 #include "core/raylattice.h"
 #include "core/scenes/exact_view.h"
@@ -18,7 +19,7 @@ static long cast_lattice_picture(run_state &run, const scene_def &scene)
 {
     frame_grids &g = run.grids;
     if (run.fill == FILL_SHARP)
-        return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice);
+        return sharp_fill(scene, run.cam, run.threshold, g.sharp, g.lattice, run.runner);
     cast_lattice(scene, run.cam, g.lattice, run.runner);
     return (long)run.shape.lattice_columns * run.shape.lattice_rows;
 }
@@ -34,7 +35,7 @@ static void compose_view(run_state &run, uint8_t *const *rows)
         if (demo_fill)
             fill_and_compose(g.lattice, rows, run.runner);
         else
-            compose_grid(g.lattice, rows);
+            compose_grid(g.lattice, rows, runner_for_grid(run.runner, g.lattice));
         if (run.thumbnail)
             draw_thumbnail_of(g.lattice, dots_into(rows));
         return;

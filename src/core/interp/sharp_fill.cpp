@@ -35,13 +35,35 @@
 // written after all the fills: in the block that holds it, a cast pixel
 // can only lie on the top or left edge (its corner, or a finer
 // neighbour's ray), where the fill would have put that cell anyway.
+//
+// The bands are refined in two passes, the even ones side by side, then
+// the odd ones (on the runner's workers for a large grid).  A band reads
+// and writes the points, marks and cells of its own S + 1 rows only, and
+// bands two apart share no row.  Bands next to each other share one: a ray
+// there is asked for by whichever band comes first, and the other finds it
+// marked and already cast.  Since each split depends on its corners alone,
+// the set of rays is that of any order, each ray cast once, so the rays
+// counted are too; a corner that one band cast again exactly gives the
+// other the same decisions and cells, which is what its bounds prove.
+// Each band asks into a run of the ray list of its own, and the cells of
+// the cast pixels are stored after both passes.
 
 namespace {
 
 using namespace sharp_bounds;
 
 typedef sharp_scratch::exact_point exact_point;
-typedef sharp_scratch::block_list block_list;
+
+// Below this many pixels the whole fill costs less than its four
+// hand-overs to the workers.
+const long SPLIT_FROM = 100000;
+
+// The blocks of one size in one band: a window on the band's run of the
+// scratch's block lists.
+struct block_list {
+    int count;
+    int16_t *x, *y;
+};
 
 // One fill: where its rays come from, where they are kept and where the
 // cells go.
@@ -52,7 +74,6 @@ struct fill_job {
     const scene_frame &frame;
     const scene_def *batched;   // the scene the vector cast casts, or null
     int threshold;
-    long rays;                  // the rays asked for so far
 };
 
 // Beyond the 64-bit range a coordinate stores 0 whatever its value, so an
@@ -68,7 +89,7 @@ ext tame(ext value)
 
 // Casts pixel (x, y)'s ray through the exact source: its point is then
 // the doubles nearest its values, and the values themselves are kept.
-void cast_exactly(fill_job &job, int x, int y)
+void cast_exactly(const fill_job &job, int x, int y)
 {
     const surface_point p = job.source(job.frame, x, y);
     const ext u = tame(p.u), v = tame(p.v);
@@ -78,34 +99,35 @@ void cast_exactly(fill_job &job, int x, int y)
         bounded_point{(double)u, (double)v, 0, 0, cell, (p.hit ? (uint32_t)POINT_HIT : 0u) | POINT_EXACT};
 }
 
-// Puts pixel (x, y)'s ray on the list unless this frame has asked for it.
-void ask(fill_job &job, int x, int y)
+// Puts pixel (x, y)'s ray on the list at `end` unless this frame has
+// asked for it.
+void ask(const fill_job &job, long &end, int x, int y)
 {
     sharp_scratch &s = job.scratch;
     if (s.marks[x][y] == s.generation)
         return;
     s.marks[x][y] = s.generation;
-    s.ray_x[job.rays] = x;
-    s.ray_y[job.rays] = y;
-    job.rays++;
+    s.ray_x[end] = x;
+    s.ray_y[end] = y;
+    end++;
 }
 
-// Casts the rays of the list from the first-th on.
-void cast_asked(fill_job &job, long first)
+// Casts the rays of the list from first to end.
+void cast_asked(const fill_job &job, long first, long end)
 {
     sharp_scratch &s = job.scratch;
     if (job.batched) {
         const long open =
             vector_cast::cast_points(*job.batched, *job.frame.cam, job.out.shape.resolution, s.ray_x.data() + first,
-                                     s.ray_y.data() + first, (int)(job.rays - first), s.points);
-        for (long i = first; open && i < job.rays; i++)
+                                     s.ray_y.data() + first, (int)(end - first), s.points);
+        for (long i = first; open && i < end; i++)
             if (s.points[s.ray_x[i]][s.ray_y[i]].flags & POINT_OPEN)
                 cast_exactly(job, s.ray_x[i], s.ray_y[i]);
     } else {
-        for (long i = first; i < job.rays; i++)
+        for (long i = first; i < end; i++)
             cast_exactly(job, s.ray_x[i], s.ray_y[i]);
     }
-    for (long i = first; i < job.rays; i++)
+    for (long i = first; i < end; i++)
         s.ray_cell[i] = s.points[s.ray_x[i]][s.ray_y[i]].cell;
 }
 
@@ -120,7 +142,7 @@ corners corners_of(int x, int y, int s)
 }
 
 // Casts again, exactly, each corner known only within its bounds.
-void settle(fill_job &job, const corners &c)
+void settle(const fill_job &job, const corners &c)
 {
     for (int k = 0; k < 4; k++)
         if (!(job.scratch.points[c.x[k]][c.y[k]].flags & POINT_EXACT))
@@ -191,7 +213,7 @@ bool must_split_exactly(const sharp_scratch &s, const corners &c, int threshold)
 
 // The fill from exact corners: in double where every extended value is
 // below DOUBLE_RANGE, otherwise in extended precision.
-void fill_exactly(fill_job &job, const corners &c, int s)
+void fill_exactly(const fill_job &job, const corners &c, int s)
 {
     const sharp_scratch &k = job.scratch;
     ext u[4], v[4];
@@ -215,7 +237,7 @@ void fill_exactly(fill_job &job, const corners &c, int s)
 // false where it is not split.  From the corners' points where their
 // bounds settle the rule and prove every cell, otherwise from the corners
 // cast again exactly.
-bool split_or_fill(fill_job &job, const corners &c, int s)
+bool split_or_fill(const fill_job &job, const corners &c, int s)
 {
     const point_grid &g = job.scratch.points;
     const bounded_point *const p[4] = {&g[c.x[0]][c.y[0]], &g[c.x[1]][c.y[1]], &g[c.x[2]][c.y[2]],
@@ -254,60 +276,125 @@ void push(block_list &list, int x, int y)
 // the new corner rays of the ones split and lists their quarters in next
 // (single pixels need only their own ray, and the right and bottom edge
 // midpoints are corners only of quarters of 2 or more), then casts the
-// rays asked for.
-void refine_level(fill_job &job, const block_list &blocks, block_list &next, int s)
+// rays asked for, into the list from `end` on.
+void refine_level(const fill_job &job, const block_list &blocks, block_list &next, int s, long &end)
 {
     next.count = 0;
-    const long first = job.rays;
+    const long first = end;
     const int h = s / 2;
     for (int b = 0; b < blocks.count; b++) {
         const int x = blocks.x[b], y = blocks.y[b];
         if (!split_or_fill(job, corners_of(x, y, s), s))
             continue;
-        ask(job, x + h, y);
-        ask(job, x, y + h);
-        ask(job, x + h, y + h);
+        ask(job, end, x + h, y);
+        ask(job, end, x, y + h);
+        ask(job, end, x + h, y + h);
         if (h > 1) {
-            ask(job, x + s, y + h);
-            ask(job, x + h, y + s);
+            ask(job, end, x + s, y + h);
+            ask(job, end, x + h, y + s);
             push(next, x, y);
             push(next, x + h, y);
             push(next, x, y + h);
             push(next, x + h, y + h);
         }
     }
-    cast_asked(job, first);
+    cast_asked(job, first, end);
 }
 
-// Every cast pixel off the grid's last column and row, and every lattice
-// point, takes its own ray's cell.  The lattice comes first on the list.
-void store_cast_cells(fill_job &job, long lattice_rays)
+// The band of lattice rows y to y + S is band y / S.
+int band_count(const frame_shape &shape)
 {
-    const sharp_scratch &s = job.scratch;
-    const int right = job.out.shape.width, bottom = job.out.shape.rows - 1;
-    for (long i = 0; i < job.rays; i++) {
-        const int x = s.ray_x[i], y = s.ray_y[i];
-        if (i < lattice_rays || (x < right && y < bottom))
-            job.out.cell[x][y] = s.ray_cell[i];
-    }
+    return shape.lattice_rows - 1;
 }
 
-// Refines the lattice blocks of the band of rows y to y + S, size by
-// size.  A band's rays and cells (about 150 KB for the demo's) stay in the
-// cache while its blocks are decided, filled and split.
-void refine_band(fill_job &job, int y)
+long lattice_ray_count(const frame_shape &shape)
+{
+    return (long)shape.lattice_columns * shape.lattice_rows;
+}
+
+// Band b's run of the ray list, after the lattice's: room for every pixel
+// of its S + 1 rows.
+long band_ray_room(const frame_shape &shape)
+{
+    return (long)(shape.step + 1) * shape.columns;
+}
+
+long band_first_ray(const frame_shape &shape, int band)
+{
+    return lattice_ray_count(shape) + band * band_ray_room(shape);
+}
+
+// A band's run of each block list: at most one block per 2 x 2 pixels of
+// its S rows.
+size_t band_block_room(const frame_shape &shape)
+{
+    return (size_t)(shape.width / 2) * (shape.step / 2);
+}
+
+// Refines the lattice blocks of band b, rows bS to bS + S, size by size.
+// A band's rays and cells (about 150 KB for the demo's) stay in the cache
+// while its blocks are decided, filled and split.
+void refine_band(const fill_job &job, int band)
 {
     sharp_scratch &s = job.scratch;
-    const int S = job.out.shape.step, right = job.out.shape.width;
-    block_list *blocks = &s.blocks[0], *next = &s.blocks[1];
-    blocks->count = 0;
+    const frame_shape &shape = job.out.shape;
+    const int S = shape.step, right = shape.width, y = band * S;
+    const size_t at = band_block_room(shape) * band;
+    block_list lists[2] = {{0, s.block_x[0].data() + at, s.block_y[0].data() + at},
+                           {0, s.block_x[1].data() + at, s.block_y[1].data() + at}};
+    block_list *blocks = &lists[0], *next = &lists[1];
     for (int x = 0; x < right; x += S)
         push(*blocks, x, y);
+    const long first = band_first_ray(shape, band);
+    long end = first;
     for (int size = S; size > 1 && blocks->count; size /= 2) {
-        refine_level(job, *blocks, *next, size);
+        refine_level(job, *blocks, *next, size, end);
         block_list *const done = blocks;
         blocks = next;
         next = done;
+    }
+    s.band_rays[band] = end - first;
+}
+
+// The bands of one parity, part p the band 2p + parity.
+struct band_pass {
+    const fill_job *fill;
+    int parity;
+};
+
+void refine_band_part(const void *job, int part, int)
+{
+    const band_pass &pass = *static_cast<const band_pass *>(job);
+    refine_band(*pass.fill, 2 * part + pass.parity);
+}
+
+// A run of the lattice's rays.
+void cast_lattice_part(const void *job, int part, int parts)
+{
+    const fill_job &j = *static_cast<const fill_job *>(job);
+    const int rays = (int)lattice_ray_count(j.out.shape);
+    cast_asked(j, part_start(rays, part, parts), part_start(rays, part + 1, parts));
+}
+
+// Every lattice point and every cast pixel off the grid's last column and
+// row takes its own ray's cell: part r stores lattice row r and the rays
+// of band r.  Each pixel is cast once, so no two parts write one cell.
+void store_cast_cells_part(const void *job, int row, int)
+{
+    const fill_job &j = *static_cast<const fill_job *>(job);
+    const sharp_scratch &s = j.scratch;
+    const frame_shape &shape = j.out.shape;
+    const long lattice_first = (long)row * shape.lattice_columns;
+    for (long i = lattice_first; i < lattice_first + shape.lattice_columns; i++)
+        j.out.cell[s.ray_x[i]][s.ray_y[i]] = s.ray_cell[i];
+    if (row == band_count(shape))
+        return;
+    const int right = shape.width, bottom = shape.rows - 1;
+    const long first = band_first_ray(shape, row), end = first + s.band_rays[row];
+    for (long i = first; i < end; i++) {
+        const int x = s.ray_x[i], y = s.ray_y[i];
+        if (x < right && y < bottom)
+            j.out.cell[x][y] = s.ray_cell[i];
     }
 }
 
@@ -318,7 +405,7 @@ void fit_scratch(sharp_scratch &scratch, const frame_shape &shape)
         reshape_sharp_scratch(scratch, shape);
 }
 
-long run_fill(fill_job &job)
+long run_fill(const fill_job &job, const part_runner &runner)
 {
     sharp_scratch &s = job.scratch;
     const frame_shape &shape = job.out.shape;
@@ -329,15 +416,30 @@ long run_fill(fill_job &job)
         s.generation = 1;
     }
     const int S = shape.step, right = shape.width, bottom = shape.rows - 1;
+    long lattice_rays = 0;
     for (int y = 0; y <= bottom; y += S)
         for (int x = 0; x <= right; x += S)
-            ask(job, x, y);
-    const long lattice_rays = job.rays;
-    cast_asked(job, 0);
-    for (int y = 0; y < bottom; y += S)
-        refine_band(job, y);
-    store_cast_cells(job, lattice_rays);
-    return job.rays;
+            ask(job, lattice_rays, x, y);
+    // A few runs of the lattice a worker, so that one slowed down holds up
+    // little; in one batch on the calling thread.
+    run_parts(runner, part_job{cast_lattice_part, &job, runner.workers > 1 ? 4 * runner.workers : 1});
+    const int bands = band_count(shape);
+    for (int parity = 0; parity < 2; parity++) {
+        const band_pass pass{&job, parity};
+        run_parts(runner, part_job{refine_band_part, &pass, (bands + 1 - parity) / 2});
+    }
+    run_parts(runner, part_job{store_cast_cells_part, &job, shape.lattice_rows});
+    long rays = lattice_rays;
+    for (int band = 0; band < bands; band++)
+        rays += s.band_rays[band];
+    return rays;
+}
+
+// The runner for the fill of a grid of this shape: SERIAL_RUNNER for a
+// small one.
+const part_runner &runner_for_shape(const part_runner &runner, const frame_shape &shape)
+{
+    return (long)shape.width * shape.height < SPLIT_FROM ? SERIAL_RUNNER : runner;
 }
 
 } // namespace
@@ -350,10 +452,34 @@ bool must_split(const surface_point corners[4], int threshold)
     return split_rule(hit, u, v, threshold);
 }
 
-// The blocks of a band: at most one per 2 x 2 pixels of its S rows.
-static size_t band_blocks(const frame_shape &shape)
+// The room of the lists for a frame of `shape`.
+struct list_room {
+    size_t rays, blocks, bands;
+};
+
+static list_room room_for(const frame_shape &shape)
 {
-    return (size_t)(shape.width / 2) * (shape.step / 2);
+    const int bands = band_count(shape);
+    return list_room{(size_t)band_first_ray(shape, bands), band_block_room(shape) * bands, (size_t)bands};
+}
+
+template <class T>
+static void grow(std::vector<T> &values, size_t size)
+{
+    if (values.size() < size)
+        values.resize(size);
+}
+
+static void grow_lists(sharp_scratch &scratch, const list_room &room)
+{
+    grow(scratch.ray_x, room.rays);
+    grow(scratch.ray_y, room.rays);
+    grow(scratch.ray_cell, room.rays);
+    grow(scratch.band_rays, room.bands);
+    for (int k = 0; k < 2; k++) {
+        grow(scratch.block_x[k], room.blocks);
+        grow(scratch.block_y[k], room.blocks);
+    }
 }
 
 void reserve_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
@@ -362,18 +488,15 @@ void reserve_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
     reserve_columns(scratch.points, cells);
     reserve_columns(scratch.exact, cells);
     reserve_columns(scratch.marks, cells);
-    if (scratch.ray_x.size() < cells) {
-        scratch.ray_x.assign(cells, 0);
-        scratch.ray_y.assign(cells, 0);
-        scratch.ray_cell.assign(cells, tex_coord{0, 0});
+    // Every step's lists at this resolution: the most rays at the smallest
+    // step, the most blocks at the largest.
+    list_room most{0, 0, 0};
+    for (int step = MIN_STEP; step <= MAX_STEP; step *= 2) {
+        const list_room room = room_for(make_shape(shape.resolution, step));
+        most = list_room{std::max(most.rays, room.rays), std::max(most.blocks, room.blocks),
+                         std::max(most.bands, room.bands)};
     }
-    // Every step's bands: the largest is that of the largest step.
-    const size_t blocks = band_blocks(make_shape(shape.resolution, MAX_STEP));
-    for (sharp_scratch::block_list &list : scratch.blocks)
-        if (list.x.size() < blocks) {
-            list.x.assign(blocks, 0);
-            list.y.assign(blocks, 0);
-        }
+    grow_lists(scratch, most);
 }
 
 void reshape_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
@@ -382,35 +505,24 @@ void reshape_sharp_scratch(sharp_scratch &scratch, const frame_shape &shape)
     const size_t cells = (size_t)shape.columns * shape.rows;
     scratch.points.columns = scratch.exact.columns = shape.columns;
     scratch.points.rows = scratch.exact.rows = shape.rows;
-    if (scratch.points.values.size() < cells)
-        scratch.points.values.resize(cells);
-    if (scratch.exact.values.size() < cells)
-        scratch.exact.values.resize(cells);
+    grow(scratch.points.values, cells);
+    grow(scratch.exact.values, cells);
     reshape_columns(scratch.marks, shape.columns, shape.rows, 0u);
-    if (scratch.ray_x.size() < cells) {
-        scratch.ray_x.resize(cells);
-        scratch.ray_y.resize(cells);
-        scratch.ray_cell.resize(cells);
-    }
-    for (sharp_scratch::block_list &list : scratch.blocks)
-        if (list.x.size() < band_blocks(shape)) {
-            list.x.resize(band_blocks(shape));
-            list.y.resize(band_blocks(shape));
-        }
+    grow_lists(scratch, room_for(shape));
     scratch.generation = 0;
 }
 
 long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold, sharp_scratch &scratch,
                      coord_grid &out)
 {
-    fill_job job{scratch, out, source, frame, nullptr, threshold, 0};
-    return run_fill(job);
+    const fill_job job{scratch, out, source, frame, nullptr, threshold};
+    return run_fill(job, SERIAL_RUNNER);
 }
 
 long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
-                coord_grid &out)
+                coord_grid &out, const part_runner &runner)
 {
     const scene_frame frame = frame_of(scene, cam, out.shape.resolution);
-    fill_job job{scratch, out, scene.ray, frame, vector_cast::enabled() ? &scene : nullptr, threshold, 0};
-    return run_fill(job);
+    const fill_job job{scratch, out, scene.ray, frame, vector_cast::enabled() ? &scene : nullptr, threshold};
+    return run_fill(job, runner_for_shape(runner, out.shape));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/camera.h"
+#include "core/part_runner.h"
 #include "core/raylattice.h"
 #include "core/scenes/bounded_point.h"
 #include "core/scenes/scene_table.h"
@@ -34,16 +35,15 @@ struct sharp_scratch {
     column_major<uint32_t> marks;
     uint32_t generation;
     // The frame's rays in the order asked for, and their cells (copied
-    // while the cast's points are still in the cache).
+    // while the cast's points are still in the cache): the lattice's
+    // first, then a run for each band of lattice rows with room for every
+    // pixel of its S + 1 rows, so that bands can ask for rays side by side.
     std::vector<int> ray_x, ray_y;
     std::vector<tex_coord> ray_cell;
-    // The (sub-)blocks of one band of lattice rows, of the size being
-    // refined and of the next: at most one per 2 x 2 pixels.
-    struct block_list {
-        int count;
-        std::vector<int16_t> x, y;
-    };
-    block_list blocks[2];
+    std::vector<long> band_rays;  // the rays each band asked for
+    // The (sub-)blocks of each band, of the size being refined and of the
+    // next: at most one per 2 x 2 pixels of its S rows, a run per band.
+    std::vector<int16_t> block_x[2], block_y[2];
 };
 
 // Room for the rays of a frame of `shape` and of any smaller one.
@@ -71,9 +71,10 @@ long sharp_fill_from(ray_source source, const scene_frame &frame, int threshold,
                      coord_grid &out);
 
 // The same with the scene's rays from the camera, cast in batches by the
-// vector cast where it is enabled: the same cells.
+// vector cast where it is enabled, and for a large grid by the runner's
+// workers: the same cells and the same count of rays.
 long sharp_fill(const scene_def &scene, const camera &cam, int threshold, sharp_scratch &scratch,
-                coord_grid &out);
+                coord_grid &out, const part_runner &runner = SERIAL_RUNNER);
 
 // The split rule: corners TL, TR, BL, BR of a (sub-)block.  True when they
 // mix hits and misses, or all hit and spread by more than threshold in u
