@@ -1,8 +1,9 @@
 // The fill fused with the composition against interpolate_grid followed by
 // compose_grid: the same grid, cell for cell, and the same frame, pixel for
 // pixel, on hand-made lattices and on the demo's own frames.  Each case
-// runs through the AVX2 code itself (skipped on a CPU without AVX2) and
-// through fill_and_compose(), whichever code it picks.
+// runs through the AVX2 code itself (skipped on a CPU without AVX2), the
+// SIMD128 code in the WebAssembly build of the tests, and through
+// fill_and_compose(), whichever code it picks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,6 +35,9 @@ void PrintTo(const fused_path &p, std::ostream *os)
 
 const fused_path paths[] = {
     {"avx2", fill_and_compose_avx2, true},
+#if defined(__wasm_simd128__)
+    {"simd128", fill_and_compose_simd128, false},
+#endif
     {"chosen", fill_and_compose, false},
 };
 

@@ -54,6 +54,9 @@ static void column_indices(const tex_coord *column, uint16_t index[16])
 // address on this little-endian machine), and stored at once.
 static void compose_block(const tex_coord *column, int stride, uint8_t *const *rows, int X, int y)
 {
+#if defined(__wasm_simd128__)
+    compose_block_simd128(column, stride, rows, X, y);
+#else
     uint64_t row_bytes[8] = {};
     for (int i = 0; i < 8; i++, column += stride) {
 #if defined(__SSE2__)
@@ -62,13 +65,14 @@ static void compose_block(const tex_coord *column, int stride, uint8_t *const *r
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texture.texel[index[2 * j]] << (8 * i);
 #else
-        // Without SSE2 (ARM64, WebAssembly) each cell's texel, as texel() forms it.
+        // Without SSE2 (ARM64) each cell's texel, as texel() forms it.
         for (int j = 0; j < 8; j++)
             row_bytes[j] |= (uint64_t)texel(column[j]) << (8 * i);
 #endif
     }
     for (int j = 0; j < 8; j++)
         std::memcpy(rows[y + j] + X, &row_bytes[j], sizeof row_bytes[j]);
+#endif
 }
 
 // Rows first to end - 1, a multiple of 8 apart.  320K and 200K are

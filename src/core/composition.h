@@ -47,6 +47,12 @@ inline uint8_t texel(tex_coord c)
 // bands of 8 whole rows, so that no two write into one row.
 void compose_grid(const coord_grid &from, uint8_t *const *rows, const part_runner &runner = SERIAL_RUNNER);
 
+// One 8 x 8 block of it in SIMD128 (fill_and_compose_simd128.cpp, the
+// WebAssembly build's only, where compose_grid takes it): pixels X..X+7 of
+// rows y..y+7 from the cells at column, cell (X, y), and each next column
+// stride cells on.
+void compose_block_simd128(const tex_coord *column, int stride, uint8_t *const *rows, int X, int y);
+
 // A put_dot that writes the thumbnail's dots straight into rows.
 inline auto dots_into(uint8_t *const *rows)
 {

@@ -36,12 +36,12 @@ void set_page_title(const run_state &run)
     fill_title(run, page_title, sizeof page_title);
 }
 
-uint64_t page_frame_hash()
+uint64_t frame_hash_of(const uint8_t (&pixels)[VIEW_HEIGHT][VIEW_WIDTH])
 {
     uint64_t h = 0xcbf29ce484222325ull;
     for (int y = 0; y < VIEW_HEIGHT; y++)
         for (int x = 0; x < VIEW_WIDTH; x++) {
-            h ^= page_pixels[y][x];
+            h ^= pixels[y][x];
             h *= 0x100000001b3ull;
         }
     return h;

@@ -26,6 +26,6 @@ void load_page_palette(int view);
 extern char page_title[48];
 void set_page_title(const run_state &run);
 
-// FNV-1a 64 of the 64,000 colour indices, row-major: the hash of the
+// FNV-1a 64 of a frame's 64,000 colour indices, row-major: the hash of the
 // frame as the recorder's raw output holds it.
-uint64_t page_frame_hash();
+uint64_t frame_hash_of(const uint8_t (&pixels)[VIEW_HEIGHT][VIEW_WIDTH]);

@@ -421,8 +421,9 @@ function badParameters(page, why) {
 }
 
 // The frames one after the other, unpaced, in slices of about 50 ms so the
-// page stays alive; the seconds of the summary are those of the frames'
-// own work, without the hashing.
+// page stays alive.  Each slice runs batches of frames, timed whole, and
+// hashes a batch's kept frames after it: the seconds of the summary are
+// those of the frames' own work, without the hashing.
 function runTest(wasm, page, picture, query) {
   document.documentElement.classList.add("test-mode");
   const pairs = [...query];
@@ -435,23 +436,27 @@ function runTest(wasm, page, picture, query) {
   document.documentElement.dataset.state = "running";
 
   const frames = wasm.test_frames();
+  const batch = wasm.test_batch_frames();
+  const kept = new Int32Array(batch);
   const lines = [];
   let frame = 0;
   let work = 0;
   function slice() {
     const sliceStart = performance.now();
     while (frame < frames && performance.now() - sliceStart < 50) {
+      const end = Math.min(frames, frame + batch);
+      let keeping = 0;
       const before = performance.now();
-      const kept = wasm.test_frame(frame);
+      for (; frame < end; frame++) if (wasm.test_frame(frame)) kept[keeping++] = frame;
       work += performance.now() - before;
-      if (kept) lines.push(`${frame} ${cString(wasm, wasm.frame_hash())}`);
-      frame++;
+      for (let k = 0; k < keeping; k++) lines.push(`${kept[k]} ${cString(wasm, wasm.frame_hash(kept[k]))}`);
     }
     page.message.textContent = frame < frames ? `Test mode: frame ${frame} of ${frames}` : "";
     if (frame < frames) {
       setTimeout(slice, 0);
       return;
     }
+    wasm.test_show(frames - 1);
     picture.show();
     page.screen.dataset.frame = frames - 1;
     page.hashes.textContent = lines.join("\n") + "\n";

@@ -19,6 +19,17 @@
 static const char *const PARAMETERS[] = {"frames", "keys", "from", "every", "view", "fill", "refine"};
 static const char PARAMETER_LIST[] = "frames, keys, from, every, view, fill and refine";
 
+// The frames of a batch each into a picture of its own, so that the page
+// can time the batch whole and hash its frames after it: the seconds then
+// count the frames' work alone, not the hashing, and on a clock that may
+// be as coarse as 0.1 ms (performance.now() outside cross-origin
+// isolation) a batch spans many of its steps where a frame spans one or
+// two.  Every view writes every pixel of its picture, so a picture left
+// from an earlier frame changes nothing.
+enum { BATCH_FRAMES = 16 };
+static uint8_t batch_pixels[BATCH_FRAMES][VIEW_HEIGHT][VIEW_WIDTH];
+static uint8_t *batch_rows[BATCH_FRAMES][VIEW_HEIGHT];
+
 static char arguments[65536];
 static std::string error;
 static run_state run;
@@ -108,6 +119,9 @@ PAGE_EXPORT("test_begin") bool test_begin(int pairs)
         return refuse("--from " + std::to_string(options.from) +
                       " is outside the run, which has frames 0 to " + std::to_string(run_frames - 1));
     set_up_page_frame();
+    for (int b = 0; b < BATCH_FRAMES; b++)
+        for (int y = 0; y < VIEW_HEIGHT; y++)
+            batch_rows[b][y] = batch_pixels[b][y];
     start_run(run);
     run.view = options.view;
     run.fill = options.fill;
@@ -122,10 +136,17 @@ PAGE_EXPORT("test_frames") int test_frames()
     return run_frames;
 }
 
-// Frame `frame` of the run, then the script's keys after it.  Returns
-// true when the frame is kept: from --from on, every --every-th.  A frame
-// before --from is only stepped, as the recorder steps it, so that a far
-// frame (233,183 in the long-run test) is reached in a second.
+// The frames the page runs between its readings of the clock, at most.
+PAGE_EXPORT("test_batch_frames") int test_batch_frames()
+{
+    return BATCH_FRAMES;
+}
+
+// Frame `frame` of the run into its picture of the batch, then the
+// script's keys after it.  Returns true when the frame is kept: from
+// --from on, every --every-th.  A frame before --from is only stepped, as
+// the recorder steps it, so that a far frame (233,183 in the long-run
+// test) is reached in a second.
 PAGE_EXPORT("test_frame") bool test_frame(int frame)
 {
     if (frame < options.from) {
@@ -133,18 +154,26 @@ PAGE_EXPORT("test_frame") bool test_frame(int frame)
         apply_keys(run, keys_at(frame));
         return false;
     }
-    step_frame(run, page_rows);
+    step_frame(run, batch_rows[frame % BATCH_FRAMES]);
     apply_keys(run, keys_at(frame));
     return frame >= options.from && (frame - options.from) % options.every == 0;
 }
 
-// The hash of the frame just drawn as 16 lowercase hex digits.
-PAGE_EXPORT("frame_hash") const char *frame_hash()
+// The hash of frame `frame`, one of the last test_batch_frames() drawn, as
+// 16 lowercase hex digits.
+PAGE_EXPORT("frame_hash") const char *frame_hash(int frame)
 {
     static char hex[17];
-    const uint64_t h = page_frame_hash();
+    const uint64_t h = frame_hash_of(batch_pixels[frame % BATCH_FRAMES]);
     for (int k = 0; k < 16; k++)
         hex[k] = "0123456789abcdef"[h >> (60 - 4 * k) & 15];
     hex[16] = 0;
     return hex;
+}
+
+// Frame `frame`, one of the last test_batch_frames() drawn, into pixels()
+// for the page to show.
+PAGE_EXPORT("test_show") void test_show(int frame)
+{
+    std::memcpy(page_pixels, batch_pixels[frame % BATCH_FRAMES], sizeof page_pixels);
 }

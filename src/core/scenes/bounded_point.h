@@ -1,7 +1,7 @@
 // A ray's coordinates before truncation as a cast in double precision
 // knows them: each a double within a bound of the double nearest the
 // extended value, beside the ray's cell.  The sharp fill reads these; the
-// vector cast gives them eight rays at a time.
+// vector cast gives them a batch of rays at a time.
 #pragma once
 
 #include <cstdint>

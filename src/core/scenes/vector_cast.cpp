@@ -1,6 +1,7 @@
-// The casters' rays eight at a time in double precision (in the lanes of
+// The casters' rays a batch at a time in double precision, in the lanes of
 // the layer vector_math.h takes: AVX2 and FMA, for which this file alone is
-// built, or the portable ones).  Each value goes with a bound on its
+// built, the portable ones or SIMD128; LANES rays to a batch, eight but in
+// SIMD128, four.  Each value goes with a bound on its
 // distance from what the extended-precision code holds at the same step
 // (vector_math.h); a ray with any decision left open is cast again by that
 // code, so every cell is the one it would store.
@@ -24,15 +25,15 @@ void audit_reset()
         s = 1;
     audit_sink = nullptr;
 }
-static ray_record audit_rays[8];
+static ray_record audit_rays[LANES];
 
 lanes audit_decision(int decision, lanes v, lanes e, lanes W)
 {
-    double vs[8], es[8], ws[8];
+    double vs[LANES], es[LANES], ws[LANES];
     store(vs, v);
     store(es, e);
     store(ws, W);
-    for (int i = 0; i < 8; i++)
+    for (int i = 0; i < LANES; i++)
         audit_rays[i].d[decision] = decision_record{true, vs[i], es[i], ws[i]};
     return mul(W, all(audit_scale[decision]));
 }
@@ -265,7 +266,7 @@ typedef cells (*surface_cells)(const frame_constants &, const rays &, okay &, ok
 // takes, or for a hit one that a hit takes.
 int open_lanes(const okay &ok, const okay &ok_hit, lanes hit)
 {
-    return ~(okay_bits(ok) & (okay_bits(ok_hit) | ~mask_bits(hit))) & 0xFF;
+    return ~(okay_bits(ok) & (okay_bits(ok_hit) | ~mask_bits(hit))) & ((1 << LANES) - 1);
 }
 
 #ifdef RAYLATTICE_VECTOR_AUDIT
@@ -284,7 +285,7 @@ void audit_hand_over(const int *x, const int *y, int n, int open)
 }
 #endif
 
-// Stores the cells of eight pixels (x[i], y[i]), i < n, as the lanes
+// Stores the cells of a batch's pixels (x[i], y[i]), i < n, as the lanes
 // decided them, and casts again by the extended-precision code each ray
 // whose decisions were left open; returns how many.
 int store_batch(const frame_constants &c, const int *x, const int *y, int n, const cells &got, const okay &ok,
@@ -292,7 +293,7 @@ int store_batch(const frame_constants &c, const int *x, const int *y, int n, con
 {
     // A miss stores 0, 0.  A ray is cast again if a decision it needed was
     // left open.
-    alignas(16) uint32_t words[8];
+    alignas(16) uint32_t words[LANES];
     store_cells(words, got.hit, got.u, got.v);
     const int redo = open_lanes(ok, ok_hit, got.hit);
 #ifdef RAYLATTICE_VECTOR_AUDIT
@@ -312,7 +313,7 @@ int store_batch(const frame_constants &c, const int *x, const int *y, int n, con
     return fallbacks;
 }
 
-// Eight pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
+// A batch's pixels (x[i], y[i]), i < n, whose view-plane coordinates are px
 // and py; the lanes beyond n repeat the last.  Returns the rays cast
 // again by the extended-precision code.
 template <surface_cells surface>
@@ -325,7 +326,7 @@ __attribute__((flatten)) int cast_batch(const frame_constants &c, const int *x, 
     return store_batch(c, x, y, n, got, ok, ok_hit);
 }
 
-// Sixteen pixels as two batches, the first eight whole and n - 8 > 0 of
+// Two batches' pixels, the first LANES whole and n - LANES > 0 of
 // the second, their coordinates at px and py.  A batch is one long chain
 // (the float roundings, the square root, the divisions, the bounds after
 // them), more than the CPU can overlap with the next batch's start: side
@@ -339,15 +340,16 @@ __attribute__((flatten)) int cast_two_batches(const frame_constants &c, const in
                                                const double *px, const double *py)
 {
 #if defined(RAYLATTICE_VECTOR_AUDIT) || !defined(VECTOR_LANES_BATCHES_SIDE_BY_SIDE)
-    return cast_batch<surface>(c, x, y, 8, load(px), load(py)) +
-           cast_batch<surface>(c, x + 8, y + 8, n - 8, load(px + 8), load(py + 8));
+    return cast_batch<surface>(c, x, y, LANES, load(px), load(py)) +
+           cast_batch<surface>(c, x + LANES, y + LANES, n - LANES, load(px + LANES), load(py + LANES));
 #else
     okay ok0 = all_okay(), ok_hit0 = all_okay(), ok1 = all_okay(), ok_hit1 = all_okay();
     const rays r0 = view_rays(c, load(px), load(py), ok0);
-    const rays r1 = view_rays(c, load(px + 8), load(py + 8), ok1);
+    const rays r1 = view_rays(c, load(px + LANES), load(py + LANES), ok1);
     const cells got0 = surface(c, r0, ok0, ok_hit0);
     const cells got1 = surface(c, r1, ok1, ok_hit1);
-    return store_batch(c, x, y, 8, got0, ok0, ok_hit0) + store_batch(c, x + 8, y + 8, n - 8, got1, ok1, ok_hit1);
+    return store_batch(c, x, y, LANES, got0, ok0, ok_hit0) +
+           store_batch(c, x + LANES, y + LANES, n - LANES, got1, ok1, ok_hit1);
 #endif
 }
 
@@ -355,7 +357,7 @@ __attribute__((flatten)) int cast_two_batches(const frame_constants &c, const in
 // last ray), so that a batch loads its coordinates instead of gathering
 // them; padded to whole pairs of batches.  Its coordinates are those of
 // the view plane at resolution 1.
-enum { LATTICE_SLOTS = (LATTICE_RAYS + 15) / 16 * 16 };
+enum { LATTICE_SLOTS = (LATTICE_RAYS + 2 * LANES - 1) / (2 * LANES) * (2 * LANES) };
 
 struct lattice_table {
     int x[LATTICE_SLOTS], y[LATTICE_SLOTS];
@@ -393,9 +395,9 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
     const double *const plane_x = c.frame.plane->x_wide, *const plane_y = c.frame.plane->y_wide;
     long fallbacks = 0;
     if (is_demo_lattice(c, pixels)) {
-        for (int i = 0; i < LATTICE_RAYS; i += 16) {
-            const int n = LATTICE_RAYS - i < 16 ? LATTICE_RAYS - i : 16;
-            if (n > 8)
+        for (int i = 0; i < LATTICE_RAYS; i += 2 * LANES) {
+            const int n = LATTICE_RAYS - i < 2 * LANES ? LATTICE_RAYS - i : 2 * LANES;
+            if (n > LANES)
                 fallbacks += cast_two_batches<surface>(c, lattice.x + i, lattice.y + i, n, lattice.px + i,
                                                        lattice.py + i);
             else
@@ -404,34 +406,34 @@ long cast_all(const frame_constants &c, const pixel_set &pixels)
         }
         return fallbacks;
     }
-    int x[8], y[8], n = 0;
-    if (x_step == 1 && x_count % 8 == 0) {
+    int x[LANES], y[LANES], n = 0;
+    if (x_step == 1 && x_count % LANES == 0) {
         for (int j = 0; j < y_count; j++) {
             const int row = y_first + j * y_step;
-            for (int i = 0; i < 8; i++)
+            for (int i = 0; i < LANES; i++)
                 y[i] = row;
-            for (int i = 0; i < x_count; i += 8) {
-                for (int k = 0; k < 8; k++)
+            for (int i = 0; i < x_count; i += LANES) {
+                for (int k = 0; k < LANES; k++)
                     x[k] = x_first + i + k;
-                fallbacks += cast_batch<surface>(c, x, y, 8, load(plane_x + x_first + i), all(plane_y[row]));
+                fallbacks += cast_batch<surface>(c, x, y, LANES, load(plane_x + x_first + i), all(plane_y[row]));
             }
         }
         return fallbacks;
     }
-    alignas(32) double px[8], py[8];
+    alignas(32) double px[LANES], py[LANES];
     for (int j = 0; j < y_count; j++)
         for (int i = 0; i < x_count; i++) {
             x[n] = x_first + i * x_step;
             y[n] = y_first + j * y_step;
             px[n] = plane_x[x[n]];
             py[n] = plane_y[y[n]];
-            if (++n == 8) {
-                fallbacks += cast_batch<surface>(c, x, y, 8, load(px), load(py));
+            if (++n == LANES) {
+                fallbacks += cast_batch<surface>(c, x, y, LANES, load(px), load(py));
                 n = 0;
             }
         }
     if (n) {
-        for (int i = n; i < 8; i++) {
+        for (int i = n; i < LANES; i++) {
             x[i] = x[n - 1];
             y[i] = y[n - 1];
             px[i] = px[n - 1];
@@ -526,7 +528,7 @@ lanes point_bound(bounded a)
     return select(lt(zero(), a.e), b, zero());
 }
 
-// Eight pixels as cast_batch takes them, into points; returns the rays
+// A batch of pixels as cast_batch takes them, into points; returns the rays
 // left open, which the caller casts again.
 template <surface_cells surface>
 __attribute__((flatten)) int cast_point_batch(const frame_constants &c, const int *x, const int *y, int n,
@@ -535,9 +537,9 @@ __attribute__((flatten)) int cast_point_batch(const frame_constants &c, const in
     okay ok = all_okay(), ok_hit = all_okay();
     const rays r = view_rays(c, px, py, ok);
     const cells got = surface(c, r, ok, ok_hit);
-    alignas(16) uint32_t words[8];
+    alignas(16) uint32_t words[LANES];
     store_cells(words, got.hit, got.u, got.v);
-    alignas(32) double u[8], v[8], eu[8], ev[8];
+    alignas(32) double u[LANES], v[LANES], eu[LANES], ev[LANES];
     store(u, select(got.hit, got.before_u.v, zero()));
     store(v, select(got.hit, got.before_v.v, zero()));
     store(eu, select(got.hit, point_bound(got.before_u), zero()));
@@ -573,11 +575,11 @@ long cast_scene_points(const scene_def &scene, const camera &cam, int resolution
     set_lanes(c, cam);
     long opened = 0;
     const double *const plane_x = c.frame.plane->x_wide, *const plane_y = c.frame.plane->y_wide;
-    alignas(32) double px[8], py[8];
-    for (int i = 0; i < n; i += 8) {
+    alignas(32) double px[LANES], py[LANES];
+    for (int i = 0; i < n; i += LANES) {
         // The lanes beyond the last ray repeat it.
-        const int m = n - i < 8 ? n - i : 8;
-        for (int k = 0; k < 8; k++) {
+        const int m = n - i < LANES ? n - i : LANES;
+        for (int k = 0; k < LANES; k++) {
             const int ray = i + (k < m ? k : m - 1);
             px[k] = plane_x[x[ray]];
             py[k] = plane_y[y[ray]];

@@ -1,4 +1,4 @@
-// The lattice cast eight rays at a time in double precision (on CPUs with
+// The lattice cast a batch of rays at a time in double precision (on CPUs with
 // AVX2 and FMA, or in portable lanes on any), bit for bit the cells of the
 // extended-precision casters.
 // Each ray carries a bound on its distance from the extended values; every

@@ -21,6 +21,8 @@
 
 namespace VECTOR_NS {
 
+enum { LANES = 8 };
+
 // Eight rays: two AVX registers side by side, so that the long chains of
 // divisions and square roots of one half overlap those of the other.
 // Two named halves, not an array: the compiler then keeps them in
