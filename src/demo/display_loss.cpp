@@ -2,6 +2,7 @@
 #include "demo/display_loss.h"
 
 #include <X11/Xlib.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,5 +27,9 @@ static int on_connection_lost(Display *)
 
 void end_quietly_when_display_closes()
 {
+    // A write to a server that has gone would otherwise end the process by
+    // SIGPIPE, on whichever thread wrote, before Xlib sees the error:
+    // ignored, the write fails and Xlib calls the handler.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(on_connection_lost);
 }

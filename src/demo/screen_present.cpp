@@ -73,6 +73,11 @@ static void send_window()
 
 void present_frame(const uint8_t *const *frame, int resolution, const figure_box *box)
 {
+    // The library's X11 thread copies the screen's rows to the X server
+    // under the same lock that acquiring the screen takes: held while the
+    // rows are written, it never sends half of one frame and half of the
+    // next.  Released before the keys are read again, as the library asks.
+    acquire_screen();
     enlarge_frame(frame, VIEW_WIDTH * resolution, VIEW_HEIGHT * resolution, colours_shown, row.data(),
                   window_rows.data(), 0, window_factor, resolution, window_aspect);
     if (box) {
@@ -86,6 +91,7 @@ void present_frame(const uint8_t *const *frame, int resolution, const figure_box
                       screen->w - box_width, 1, 1, false);
     }
     send_window();
+    release_screen();
 }
 
 void close_screen_present()
